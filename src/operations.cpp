@@ -1,0 +1,334 @@
+#include "operations.h"
+
+#include "convert.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+using namespace tarnbeck;
+
+namespace {
+
+// Allocations in this file happen inside r_safe(), so that running out of
+// memory (or hitting R's vector limit) unwinds the C++ frames above cleanly.
+
+SEXP new_vector(SEXPTYPE type, R_xlen_t n) {
+  return r_safe([&] { return Rf_allocVector(type, n); });
+}
+
+// A new list of `n` NA answers, for inputs whose lengths do not match.
+Rcpp::List na_answers(R_xlen_t n) {
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP out_ = out;
+  r_safe([&] {
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SET_VECTOR_ELT(out_, i, na_answer());
+    }
+  });
+  return out;
+}
+
+// ---- Collapsing ---------------------------------------------------------------
+
+// Joins the strings of `x` into `out` with `sep` between neighbours: one pass
+// to size `out`, one to copy each string's bytes. An empty `x` gives "".
+void join_into(SEXP x, const std::string& sep, std::string& out) {
+  out.clear();
+  R_xlen_t n = XLENGTH(x);
+  if (n == 0) {
+    return;
+  }
+  std::size_t gaps = static_cast<std::size_t>(n - 1);
+  if (!sep.empty() && gaps > SIZE_MAX / 2 / sep.size()) {
+    throw std::length_error("R character strings are limited to 2^31-1 bytes");
+  }
+  std::size_t size = sep.size() * gaps;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    size += static_cast<std::size_t>(LENGTH(STRING_ELT(x, i)));
+  }
+  out.reserve(size);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      out.append(sep);
+    }
+    text t = string_text(STRING_ELT(x, i));
+    out.append(t.data, t.size);
+  }
+}
+
+// ---- Interleaving ---------------------------------------------------------------
+
+// The alternation of `first` and `second`, the longer (or `first`) leading;
+// the NA answer when their lengths differ by two or more. Allocates.
+SEXP interleave(SEXP first, SEXP second) {
+  R_xlen_t n1 = XLENGTH(first), n2 = XLENGTH(second);
+  if (n1 - n2 > 1 || n2 - n1 > 1) {
+    return na_answer();
+  }
+  SEXP lead = n1 < n2 ? second : first;
+  SEXP trail = n1 < n2 ? first : second;
+  R_xlen_t n_trail = n1 < n2 ? n1 : n2;
+  R_xlen_t n = n1 + n2;
+
+  SEXP out = Rf_allocVector(STRSXP, n);
+  for (R_xlen_t j = 0; j < n_trail; ++j) {
+    SET_STRING_ELT(out, 2 * j, STRING_ELT(lead, j));
+    SET_STRING_ELT(out, 2 * j + 1, STRING_ELT(trail, j));
+  }
+  if (n % 2 == 1) {
+    SET_STRING_ELT(out, n - 1, STRING_ELT(lead, n_trail));
+  }
+  return out;
+}
+
+// ---- Interleave correction ----------------------------------------------------
+
+// Whether `lead` and `trail` in alternation, `lead` first, joined with
+// nothing between them, are byte for byte `target`. Compares piece by piece
+// instead of building the joined text.
+bool spells(text target, SEXP lead, SEXP trail) {
+  R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
+  std::size_t pos = 0;
+  auto next = [&](SEXP piece) {
+    text p = string_text(piece);
+    if (p.size > target.size - pos || std::memcmp(target.data + pos, p.data, p.size) != 0) {
+      return false;
+    }
+    pos += p.size;
+    return true;
+  };
+  for (R_xlen_t j = 0; j < n_lead; ++j) {
+    if (!next(STRING_ELT(lead, j))) {
+      return false;
+    }
+    if (j < n_trail && !next(STRING_ELT(trail, j))) {
+      return false;
+    }
+  }
+  return pos == target.size;
+}
+
+// `second` when `first` is empty, `first` when `second` is, else the
+// interleaving order that spells `target` (first-led before second-led) or
+// the NA answer. Allocates.
+SEXP correct(text target, SEXP first, SEXP second) {
+  R_xlen_t n1 = XLENGTH(first), n2 = XLENGTH(second);
+  if (n1 == 0) {
+    return second;
+  }
+  if (n2 == 0) {
+    return first;
+  }
+  if (n1 - n2 > 1 || n2 - n1 > 1) {
+    return na_answer();
+  }
+  // With unequal lengths both orders give the same sequence, longer first.
+  SEXP lead = n1 < n2 ? second : first;
+  SEXP trail = n1 < n2 ? first : second;
+  if (spells(target, lead, trail)) {
+    return interleave(first, second);
+  }
+  if (n1 == n2 && spells(target, second, first)) {
+    return interleave(second, first);
+  }
+  return na_answer();
+}
+
+// ---- N-th element extraction ----------------------------------------------------
+
+// The 0-based index that position `n` selects in a vector of length `m`, or
+// -1 when it selects nothing. NA_INTEGER selects nothing, however long the
+// vector.
+R_xlen_t nth_index(R_xlen_t m, int n) {
+  if (n == NA_INTEGER) {
+    return -1;
+  }
+  R_xlen_t k = n >= 0 ? n : m + n + 1;
+  return (k >= 1 && k <= m) ? k - 1 : -1;
+}
+
+double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
+  switch (TYPEOF(x)) {
+    case REALSXP: {
+      R_xlen_t i = nth_index(XLENGTH(x), n);
+      return i < 0 ? NA_REAL : REAL_ELT(x, i);
+    }
+    // Integers and logicals read as R's coercion to double would give them,
+    // without allocating the coerced vector.
+    case INTSXP: {
+      R_xlen_t i = nth_index(XLENGTH(x), n);
+      int v = i < 0 ? NA_INTEGER : INTEGER_ELT(x, i);
+      return v == NA_INTEGER ? NA_REAL : v;
+    }
+    case LGLSXP: {
+      R_xlen_t i = nth_index(XLENGTH(x), n);
+      int v = i < 0 ? NA_LOGICAL : LOGICAL_ELT(x, i);
+      return v == NA_LOGICAL ? NA_REAL : v;
+    }
+    default: {
+      hold = as_numeric_vector(x);
+      SEXP v = hold;
+      R_xlen_t i = nth_index(XLENGTH(v), n);
+      return i < 0 ? NA_REAL : REAL_ELT(v, i);
+    }
+  }
+}
+
+// ---- Empty-string removal --------------------------------------------------------
+
+// `x` without its empty strings: `x` itself when it has none, else a new
+// vector of the other strings (and their names) in order. Allocates.
+SEXP remove_empties(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  R_xlen_t empties = 0;
+  for (R_xlen_t j = 0; j < n; ++j) {
+    empties += LENGTH(STRING_ELT(x, j)) == 0;
+  }
+  if (empties == 0) {
+    return x;
+  }
+  R_xlen_t kept = n - empties;
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  bool named = names != R_NilValue;
+
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, kept));
+  SEXP out_names = named ? Rf_allocVector(STRSXP, kept) : R_NilValue;
+  PROTECT(out_names);
+  for (R_xlen_t j = 0, k = 0; j < n; ++j) {
+    SEXP s = STRING_ELT(x, j);
+    if (LENGTH(s) == 0) {
+      continue;
+    }
+    SET_STRING_ELT(out, k, s);
+    if (named) {
+      SET_STRING_ELT(out_names, k, STRING_ELT(names, j));
+    }
+    ++k;
+  }
+  if (named) {
+    Rf_setAttrib(out, R_NamesSymbol, out_names);
+  }
+  UNPROTECT(2);
+  return out;
+}
+
+}  // namespace
+
+// ---- Operations ------------------------------------------------------------------
+
+std::string PasteCollapse(Rcpp::CharacterVector x, std::string sep) {
+  std::string out;
+  SEXP x_ = x;
+  r_safe([&] { join_into(x_, sep, out); });
+  return out;
+}
+
+Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string sep) {
+  R_xlen_t n = x.size();
+  Rcpp::CharacterVector out(new_vector(STRSXP, n));
+  SEXP x_ = x, out_ = out;
+  Rcpp::RObject hold;
+  std::string joined;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP elt = character_elt(x_, i, hold);
+    r_safe([&] {
+      join_into(elt, sep, joined);
+      check_string_size(joined.size());
+      SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size()));
+    });
+  }
+  return out;
+}
+
+Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector first, Rcpp::CharacterVector second) {
+  SEXP first_ = first, second_ = second;
+  return Rcpp::CharacterVector(r_safe([&] { return interleave(first_, second_); }));
+}
+
+Rcpp::List InterleaveStringList(Rcpp::List first, Rcpp::List second) {
+  R_xlen_t n = first.size();
+  if (second.size() != n) {
+    return na_answers(n);
+  }
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP first_ = first, second_ = second, out_ = out;
+  Rcpp::RObject hold1, hold2;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP b = character_elt(second_, i, hold2);
+    SEXP a = character_elt(first_, i, hold1);
+    r_safe([&] { SET_VECTOR_ELT(out_, i, interleave(a, b)); });
+  }
+  return out;
+}
+
+Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector first,
+                                         Rcpp::CharacterVector second) {
+  SEXP first_ = first, second_ = second;
+  text t{target.data(), target.size()};
+  return Rcpp::CharacterVector(r_safe([&] { return correct(t, first_, second_); }));
+}
+
+Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List first, Rcpp::List second) {
+  R_xlen_t n = targets.size();
+  if (first.size() != n || second.size() != n) {
+    return na_answers(n);
+  }
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP targets_ = targets, first_ = first, second_ = second, out_ = out;
+  Rcpp::RObject hold1, hold2;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP b = character_elt(second_, i, hold2);
+    SEXP a = character_elt(first_, i, hold1);
+    r_safe([&] {
+      text t = string_text(STRING_ELT(targets_, i));
+      SET_VECTOR_ELT(out_, i, correct(t, a, b));
+    });
+  }
+  return out;
+}
+
+Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
+  R_xlen_t len = x.size();
+  Rcpp::NumericVector out(new_vector(REALSXP, len));
+  SEXP x_ = x;
+  double* values = REAL(out);
+  Rcpp::RObject hold;
+  for (R_xlen_t i = 0; i < len; ++i) {
+    values[i] = nth_double(VECTOR_ELT(x_, i), n, hold);
+  }
+  return out;
+}
+
+Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
+  R_xlen_t len = x.size();
+  Rcpp::CharacterVector out(new_vector(STRSXP, len));
+  SEXP x_ = x, out_ = out;
+  Rcpp::RObject hold;
+  for (R_xlen_t i = 0; i < len; ++i) {
+    SEXP elt = character_elt(x_, i, hold);
+    R_xlen_t j = nth_index(XLENGTH(elt), n);
+    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+  }
+  return out;
+}
+
+Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
+  R_xlen_t n = x.size();
+  SEXP x_ = x;
+  // A new list with the input's attributes; its elements are set below, so
+  // the input's elements are never copied.
+  Rcpp::List out(r_safe([&] {
+    SEXP list = PROTECT(Rf_allocVector(VECSXP, n));
+    SHALLOW_DUPLICATE_ATTRIB(list, x_);
+    UNPROTECT(1);
+    return list;
+  }));
+  SEXP out_ = out;
+  Rcpp::RObject hold;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP elt = character_elt(x_, i, hold);
+    r_safe([&] { SET_VECTOR_ELT(out_, i, remove_empties(elt)); });
+  }
+  return out;
+}
