@@ -6,6 +6,7 @@
 namespace tarnbeck {
 
 SEXP unwind_token = nullptr;
+SEXP scope_token = nullptr;
 
 namespace {
 

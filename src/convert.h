@@ -23,9 +23,12 @@ struct r_unwind {
   SEXP token;
 };
 
-// The continuation token that R_UnwindProtect() records a jump in; made once
-// when the library is loaded.
+// The continuation tokens that R_UnwindProtect() records a jump in, made
+// once when the library is loaded. A caught jump waits in its token until the
+// wrapper resumes it, so the wrapper's own clean-up after a failure (leaving
+// the random-number scope) records in `scope_token` and cannot overwrite it.
 extern SEXP unwind_token;
+extern SEXP scope_token;
 
 namespace detail {
 template <typename Fn>
@@ -45,7 +48,7 @@ SEXP call(Fn& fn, std::true_type) {
 // itself must keep no object with a destructor alive across its R calls.
 // Returns what `fn` returns (a SEXP, unprotected) or R_NilValue.
 template <typename Fn>
-SEXP r_safe(Fn&& fn) {
+SEXP r_safe(Fn&& fn, SEXP token = unwind_token) {
   struct frame {
     Fn* fn;
     std::exception_ptr error;
@@ -53,7 +56,7 @@ SEXP r_safe(Fn&& fn) {
   } f{&fn, nullptr, {}};
 
   if (setjmp(f.jump)) {
-    throw r_unwind{unwind_token};
+    throw r_unwind{token};
   }
   SEXP out = R_UnwindProtect(
       [](void* data) -> SEXP {
@@ -71,9 +74,9 @@ SEXP r_safe(Fn&& fn) {
           std::longjmp(static_cast<frame*>(data)->jump, 1);
         }
       },
-      &f, unwind_token);
+      &f, token);
   // The token keeps the last value alive; let the caller protect it instead.
-  SETCAR(unwind_token, R_NilValue);
+  SETCAR(token, R_NilValue);
   if (f.error) {
     std::rethrow_exception(f.error);
   }

@@ -229,14 +229,14 @@ SEXP invoke(R (*op)(P...), S... sexp) {
   const SEXP args[] = {sexp...};
 
   failure f;
-  capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }); });
+  capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }, scope_token); });
   if (f.kind != failure::none) {
     return signal(f);
   }
   SEXP result = R_NilValue;
   capture(f, [&] { result = call_operation(op, args, std::index_sequence_for<P...>()); });
   failure exit;
-  capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }); });
+  capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }, scope_token); });
 
   if (f.kind != failure::none) {
     return signal(f);
@@ -281,6 +281,8 @@ void R_init_tarnbeck(DllInfo* dll) {
   R_useDynamicSymbols(dll, FALSE);
   unwind_token = R_MakeUnwindCont();
   R_PreserveObject(unwind_token);
+  scope_token = R_MakeUnwindCont();
+  R_PreserveObject(scope_token);
 }
 
 }  // extern "C"

@@ -1,0 +1,33 @@
+# Runs the testthat suite on the installed package and ends with the line
+# "N passed, N failed", counted over all expectations. Exits non-zero on any
+# failure or error.
+#
+#   Rscript .ci/test.R [test directory] [filter]
+args <- commandArgs(trailingOnly = TRUE)
+dir <- if (length(args) >= 1) args[[1]] else "tests/testthat"
+filter <- if (length(args) >= 2) args[[2]] else NULL
+
+Sys.setenv(NOT_CRAN = "true")
+library(testthat)
+library(tarnbeck)
+message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"),
+        " with Rcpp ", packageVersion("Rcpp"), " from ", find.package("Rcpp"))
+
+results <- test_dir(dir, package = "tarnbeck", load_package = "installed", filter = filter,
+                    reporter = ProgressReporter$new(show_praise = FALSE),
+                    stop_on_failure = FALSE, stop_on_warning = FALSE)
+
+outcomes <- unlist(lapply(results, function(test) {
+  vapply(test$results, function(e) {
+    if (inherits(e, "expectation_success")) "passed"
+    else if (inherits(e, c("expectation_failure", "expectation_error"))) "failed"
+    else "other"
+  }, character(1))
+}))
+passed <- sum(outcomes == "passed")
+failed <- sum(outcomes == "failed")
+skipped <- sum(vapply(results, function(test) {
+  any(vapply(test$results, inherits, logical(1), "expectation_skip"))
+}, logical(1)))
+cat(sprintf("\n%d passed, %d failed, %d skipped\n", passed, failed, skipped))
+quit(status = if (failed > 0 || passed == 0) 1 else 0)

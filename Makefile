@@ -1,0 +1,39 @@
+# Everyday targets. `make install` and `make test` do all the set-up a fresh
+# R machine needs; the rest are for developers and CI.
+R       ?= R
+RSCRIPT ?= Rscript
+PKG     := tarnbeck
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+TARBALL := $(PKG)_$(VERSION).tar.gz
+# Install into this library instead of R's default one, if set.
+LIB     ?=
+LIBFLAG := $(if $(LIB),--library=$(LIB),)
+
+.PHONY: all deps install test test-other-rcpp document build check asan valgrind gctorture bench clean
+
+all: install
+
+deps:
+	$(RSCRIPT) .ci/deps.R Rcpp
+
+install: deps
+	$(R) CMD INSTALL --preclean --no-multiarch $(LIBFLAG) .
+
+test: install
+	$(RSCRIPT) .ci/deps.R testthat
+	$(RSCRIPT) .ci/test.R
+
+# The suite once more, built and run with the Rcpp that `make install` did
+# not use (Debian's 1.0.10 or CRAN's current one).
+test-other-rcpp:
+	bash .ci/other-rcpp.sh
+
+document:
+	$(RSCRIPT) .ci/deps.R roxygen2
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"))'
+
+build:
+	$(R) CMD build --no-manual .
+
+clean:
+	rm -rf src/*.o src/*.so $(PKG)_*.tar.gz $(PKG).Rcheck check .lib

@@ -1,0 +1,4 @@
+library(testthat)
+library(tarnbeck)
+
+test_check("tarnbeck")

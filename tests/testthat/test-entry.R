@@ -1,0 +1,107 @@
+test_that("the routines are registered with their argument counts", {
+  routines <- getDLLRegisteredRoutines("tarnbeck")$.Call
+  counts <- vapply(routines, function(r) r$numParameters, integer(1))
+  expect_identical(counts[order(names(counts))], c(
+    tarnbeck_CharListElemsNthElem = 2L,
+    tarnbeck_CorrectInterleave = 3L,
+    tarnbeck_CorrectInterleave0 = 3L,
+    tarnbeck_InterleaveStringList = 2L,
+    tarnbeck_InterleaveStrings = 2L,
+    tarnbeck_NumListElemsNthElem = 2L,
+    tarnbeck_PasteCollapse = 2L,
+    tarnbeck_PasteCollapseListElems = 2L,
+    tarnbeck_StrListRemoveEmpties = 1L
+  ))
+})
+
+test_that("only registered names resolve, with the registered argument count", {
+  expect_identical(.Call("tarnbeck_PasteCollapse", c("a", "b"), "-", PACKAGE = "tarnbeck"), "a-b")
+  expect_error(.Call("PasteCollapse", "a", "-", PACKAGE = "tarnbeck"), "not available")
+  expect_error(.Call("_Z13PasteCollapse", "a", "-", PACKAGE = "tarnbeck"), "not available")
+  expect_error(.Call(tarnbeck:::tarnbeck_PasteCollapse, "a"), "Incorrect number of arguments")
+})
+
+test_that("a refused argument raises a condition with message, call and cppstack", {
+  cnd <- tryCatch(paste_collapse("a", c("x", "y")), error = identity)
+  expect_identical(class(cnd), c("Rcpp::not_compatible", "C++Error", "error", "condition"))
+  expect_identical(conditionMessage(cnd), "expecting a single value")
+  expect_named(cnd, c("message", "call", "cppstack"))
+  expect_null(cnd$cppstack)
+  # The call is that of the R function, at any depth.
+  expect_identical(deparse(conditionCall(cnd)), 'paste_collapse("a", c("x", "y"))')
+  outer <- function(v) paste_collapse(v, 1)
+  cnd <- tryCatch(outer("a"), error = identity)
+  expect_identical(deparse(conditionCall(cnd)), "paste_collapse(v, 1)")
+})
+
+test_that("errors print with the R function's call", {
+  expect_snapshot(error = TRUE, {
+    paste_collapse("a", c("x", "y"))
+    nth_elem_num(list(1), "2")
+  })
+})
+
+test_that("the rightmost unacceptable argument is reported", {
+  expect_not_compatible(paste_collapse(list(), 2), "expecting a string")
+  expect_not_compatible(paste_collapse(NULL, NULL), "expecting a string")
+  expect_not_compatible(nth_elem_chr(list(NULL), "x"), "not compatible with requested type")
+  expect_not_compatible(correct_interleave(1, NULL, list()), "not compatible with STRSXP")
+})
+
+test_that("an R error inside as.character is an Rcpp::eval_error with its own message", {
+  boom <- with_as_character(function(x, ...) stop("boom"))
+  expect_cpp_error(paste_collapse(boom, "-"), "Rcpp::eval_error", "boom")
+  expect_cpp_error(paste_collapse_list(list("a", boom), "-"), "Rcpp::eval_error", "boom")
+  odd <- with_as_character(function(x, ...) stop("100% wrong {x}"))
+  expect_cpp_error(paste_collapse(odd, "-"), "Rcpp::eval_error", "100% wrong {x}")
+})
+
+test_that("warnings in conversions reach the caller and may end the call", {
+  noisy <- with_as_character(function(x, ...) {
+    warning("careful")
+    "n"
+  })
+  expect_warning(expect_identical(paste_collapse(noisy, "-"), "n"), "careful")
+  # A handler that leaves the call unwinds through the routine cleanly.
+  for (i in 1:3) {
+    expect_identical(tryCatch(paste_collapse(noisy, "-"), warning = function(w) "caught"), "caught")
+  }
+  expect_identical(paste_collapse(c("a", "b"), "-"), "a-b")
+})
+
+test_that("an interrupt inside a conversion reaches the caller as an interrupt", {
+  stopper <- with_as_character(function(x, ...) {
+    signalCondition(structure(class = c("interrupt", "condition"), list()))
+    "not reached"
+  })
+  got <- tryCatch(paste_collapse(stopper, "-"), interrupt = function(i) "interrupt", error = function(e) "error")
+  expect_identical(got, "interrupt")
+  expect_identical(paste_collapse("a", "-"), "a")
+})
+
+test_that("routines can be called from within a conversion", {
+  nested <- with_as_character(function(x, ...) paste_collapse(c("in", "ner"), "+"))
+  expect_identical(paste_collapse(list(nested, "b")[[1]], "-"), "in+ner")
+  expect_identical(paste_collapse_list(list(nested, "b"), "-"), c("in+ner", "b"))
+  failing <- with_as_character(function(x, ...) {
+    r <- tryCatch(paste_collapse(NULL, "-"), error = conditionMessage)
+    paste("inner said", r)
+  })
+  expect_identical(paste_collapse(failing, "-"), "inner said not compatible with STRSXP")
+})
+
+test_that("a failed call leaves the next one unaffected", {
+  for (i in 1:3) {
+    expect_error(paste_collapse_list(list("a", NULL), "-"))
+    expect_identical(paste_collapse_list(list("a", c("b", "c")), "-"), c("a", "b-c"))
+  }
+})
+
+test_that("routines keep the random-number stream as it is", {
+  set.seed(1)
+  expected <- runif(3)
+  set.seed(1)
+  paste_collapse("a", "-")
+  try(paste_collapse(NULL, "-"), silent = TRUE)
+  expect_identical(runif(3), expected)
+})
