@@ -1,0 +1,71 @@
+test_that("empty strings are removed, everything else stays in order", {
+  cases <- list(
+    list(c("s1", "", "s2"), c("s1", "s2")),
+    list(c("", "", "s1", ""), "s1"),
+    list(c("", ""), character()),
+    list(character(), character()),
+    list(c(NA, ""), NA_character_),
+    list(c(" ", "", "  "), c(" ", "  ")),
+    list(c("s1", "s2"), c("s1", "s2"))
+  )
+  for (case in cases) {
+    expect_identical(remove_empty_strings(list(case[[1]])), list(case[[2]]))
+  }
+  expect_identical(remove_empty_strings(list()), list())
+})
+
+test_that("names of the strings follow them", {
+  out <- remove_empty_strings(list(c(x1 = "s1", x2 = "", x3 = "s2")))
+  expect_identical(out, list(c(x1 = "s1", x3 = "s2")))
+  out <- remove_empty_strings(list(c(x1 = "", x2 = "")))[[1]]
+  expect_identical(out, setNames(character(), character()))
+  expect_identical(names(out), character())
+})
+
+test_that("an element keeps its attributes unless strings were removed", {
+  m <- matrix(c("a", "b", "c", "d"), 2, dimnames = list(NULL, c("p", "q")))
+  kept <- structure(c(u = "a", v = "b"), class = "mine", note = "n")
+  out <- remove_empty_strings(list(m, kept))
+  expect_identical(out[[1]], m)
+  expect_identical(out[[2]], kept)
+
+  m[2] <- ""
+  kept[1] <- ""
+  out <- remove_empty_strings(list(m, kept))
+  expect_identical(out[[1]], c("a", "c", "d"))
+  expect_identical(out[[2]], c(v = "b"))
+})
+
+test_that("the list keeps its length, names, class and other attributes", {
+  x <- structure(list(x1 = c("", "s1"), x2 = ""), class = "bag", tag = 1:2)
+  out <- remove_empty_strings(x)
+  expect_identical(attributes(out), attributes(x))
+  expect_identical(unclass(out)[1:2], list(x1 = "s1", x2 = character()))
+})
+
+test_that("elements are read as character vectors; the first bad one ends the call", {
+  out <- remove_empty_strings(list(c(1, 2), TRUE, factor(c("", "f"))))
+  expect_identical(out, list(c("1", "2"), "TRUE", "f"))
+  expect_identical(remove_empty_strings(c("a", "", "b")), list("a", character(), "b"))
+  for (bad in list(NULL, list("a"), sum, new.env())) {
+    expect_not_compatible(remove_empty_strings(list("a", "", bad)), "not compatible with STRSXP")
+  }
+})
+
+test_that("the input list and its elements are not modified", {
+  x <- list(a = c(p = "1", q = ""), b = c("", "", "2"), c = "3")
+  copy <- unserialize(serialize(x, NULL))
+  out <- remove_empty_strings(x)
+  expect_identical(x, copy)
+  out[[1]][1] <- "changed"
+  expect_identical(x, copy)
+})
+
+test_that("a long element made mostly of empty strings is handled in one pass", {
+  n <- 1e6
+  x <- character(n)
+  keep <- seq(1, n, by = 10)
+  x[keep] <- paste0("s", keep)
+  out <- remove_empty_strings(list(x))
+  expect_identical(out, list(x[keep]))
+})

@@ -1,0 +1,63 @@
+test_that("the position counts from the start, or from each vector's end", {
+  num <- list(c(1, 2, 3), c(4, 5))
+  chr <- list(c("a1", "a2", "a3"), c("b1", "b2"))
+  cases <- list(
+    list(2, c(2, 5), c("a2", "b2")),
+    list(3, c(3, NA), c("a3", NA)),
+    list(-1, c(3, 5), c("a3", "b2")),
+    list(-3, c(1, NA), c("a1", NA)),
+    list(-4, c(NA, NA), c(NA, NA)),
+    list(0, c(NA, NA), c(NA, NA)),
+    list(.Machine$integer.max, c(NA, NA), c(NA, NA)),
+    list(-.Machine$integer.max, c(NA, NA), c(NA, NA)),
+    list(NA_integer_, c(NA, NA), c(NA, NA))
+  )
+  for (case in cases) {
+    expect_identical(nth_elem_num(num, case[[1]]), as.double(case[[2]]))
+    expect_identical(nth_elem_chr(chr, case[[1]]), as.character(case[[3]]))
+  }
+})
+
+test_that("empty lists and empty elements give NA or nothing", {
+  expect_identical(nth_elem_num(list(), 1), double())
+  expect_identical(nth_elem_chr(list(), -1), character())
+  expect_identical(nth_elem_num(list(double(), integer(), 1), 1), c(NA, NA, 1))
+  expect_identical(nth_elem_chr(list(character(), "x"), -1), c(NA, "x"))
+})
+
+test_that("values are copied exactly and names are not carried", {
+  special <- c(NA, NaN, -0, Inf)
+  out <- nth_elem_num(list(a = special[1], b = special[2], c = special[3], d = special[4]), 1)
+  expect_null(names(out))
+  expect_identical(out, special)
+  expect_true(is.nan(out[2]))
+  expect_false(is.nan(out[1]))
+  expect_identical(1 / out[3], -Inf)
+  expect_identical(writeBin(out, raw()), writeBin(special, raw()))
+
+  u <- "\u00e9"
+  l <- latin1("\u00e8")
+  out <- nth_elem_chr(list(x = c(u, l), y = NA_character_), -1)
+  expect_identical(Encoding(out[1]), "latin1")
+  expect_identical(out, c(l, NA))
+  expect_null(attributes(out))
+})
+
+test_that("list elements are converted before the position is applied", {
+  expect_identical(nth_elem_num(list(1:3, c(TRUE, NA), c(FALSE, TRUE)), -1), c(3, NA, 1))
+  expect_identical(nth_elem_chr(list(c(1.5, 2), 1:3, quote(s), factor("f")), 1), c("1.5", "1", "s", "f"))
+  for (n in list(1, 0, NA, -100)) {
+    expect_not_compatible(nth_elem_num(list(1, "2"), n), "not compatible with requested type")
+    expect_not_compatible(nth_elem_num(list(1, NULL), n), "not compatible with requested type")
+    expect_not_compatible(nth_elem_chr(list("a", NULL), n), "not compatible with STRSXP")
+    expect_not_compatible(nth_elem_chr(list("a", list("b")), n), "not compatible with STRSXP")
+  }
+  boom <- with_as_character(function(x, ...) stop("no text"))
+  expect_cpp_error(nth_elem_chr(list(boom, NULL), 1), "Rcpp::eval_error", "no text")
+})
+
+test_that("the list itself may be any object that as.list accepts", {
+  expect_identical(nth_elem_num(c(a = 1, b = 2), 1), c(1, 2))
+  expect_identical(nth_elem_chr(c("x", "y"), -1), c("x", "y"))
+  expect_identical(nth_elem_num(NULL, 1), double())
+})
