@@ -1,0 +1,67 @@
+# Every routine once, and every kind of failure once, with a garbage
+# collection at every allocation: an object that is not protected while R
+# allocates is collected at once and the result comes out wrong (or R
+# crashes). Slow, so run by `make gctorture`.
+
+torture <- function(expr) {
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  expr
+}
+
+test_that("every routine gives its result under gctorture", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_GCTORTURE"), "true"), "run by make gctorture")
+  nums <- list(1:3, c(TRUE, FALSE), 4:6 + 0i)
+  chr <- list(1:2, c(2.5, 3.5), c(TRUE, NA))
+  chr2 <- list(3L, 4:5, FALSE)
+  cases <- list(
+    list(quote(paste_collapse(1:3, "-")), "1-2-3"),
+    list(quote(paste_collapse_list(chr, "+")), c("1+2", "2.5+3.5", "TRUE+NA")),
+    list(quote(interleave_strings(1:2, 3L)), c("1", "3", "2")),
+    list(quote(interleave_string_list(chr, chr2)),
+         list(c("1", "3", "2"), c("2.5", "4", "3.5", "5"), c("TRUE", "FALSE", NA))),
+    list(quote(correct_interleave("312", 1:2, 3L)), NA_character_),
+    list(quote(correct_interleave("132", 1:2, 3L)), c("1", "3", "2")),
+    list(quote(correct_interleave_list(c("132", "42.553.5", "TRUEFALSENA"), chr, chr2)),
+         list(c("1", "3", "2"), c("4", "2.5", "5", "3.5"), c("TRUE", "FALSE", NA))),
+    list(quote(nth_elem_num(nums, -1)), c(3, 0, 6)),
+    list(quote(nth_elem_chr(chr, 2.9)), c("2", "3.5", NA)),
+    list(quote(remove_empty_strings(list(1:2, c(TRUE, NA), factor(c("", "f"))))),
+         list(c("1", "2"), c("TRUE", NA), "f"))
+  )
+  for (case in cases) {
+    expect_identical(suppressWarnings(torture(eval(case[[1]]))), case[[2]], label = deparse(case[[1]]))
+  }
+})
+
+test_that("every kind of failure is reported intact under gctorture", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_GCTORTURE"), "true"), "run by make gctorture")
+  boom <- with_as_character(function(x, ...) stop("boom"))
+  stopper <- with_as_character(function(x, ...) {
+    signalCondition(structure(class = c("interrupt", "condition"), list()))
+  })
+  noisy <- with_as_character(function(x, ...) warning("careful"))
+  registerS3method("as.list", "tarnbeck_torture_list", function(x, ...) stop("no"))
+  bad_list <- structure(1, class = "tarnbeck_torture_list")
+
+  catch <- function(expr) {
+    tryCatch(expr, error = function(e) list(class(e), conditionMessage(e), conditionCall(e)),
+             interrupt = function(i) "interrupt", warning = function(w) conditionMessage(w))
+  }
+  cases <- list(
+    quote(paste_collapse("a", c("x", "y"))),
+    quote(paste_collapse("a", 1)),
+    quote(paste_collapse_list(list(1, 2, NULL), "-")),
+    quote(paste_collapse_list(bad_list, "-")),
+    quote(paste_collapse(boom, "-")),
+    quote(paste_collapse(stopper, "-")),
+    quote(paste_collapse(noisy, "-")),
+    quote(nth_elem_num(list(1, 2), "1")),
+    quote(nth_elem_num(list(1, 2), NULL)),
+    quote(nth_elem_num(list(1, 2, "3"), 1))
+  )
+  for (expr in cases) {
+    expected <- catch(eval(expr))
+    expect_identical(torture(catch(eval(expr))), expected, label = deparse(expr))
+  }
+})
