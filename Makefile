@@ -35,5 +35,21 @@ document:
 build:
 	$(R) CMD build --no-manual .
 
+check:
+	bash .ci/check.sh
+
+asan:
+	bash .ci/asan.sh
+
+valgrind:
+	bash .ci/valgrind.sh
+
+gctorture: install
+	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
+
+bench: install
+	$(RSCRIPT) .ci/deps.R bench stringi
+	$(RSCRIPT) bench/run.R
+
 clean:
 	rm -rf src/*.o src/*.so $(PKG)_*.tar.gz $(PKG).Rcheck check .lib

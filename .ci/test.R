@@ -10,6 +10,8 @@ filter <- if (length(args) >= 2) args[[2]] else NULL
 Sys.setenv(NOT_CRAN = "true")
 library(testthat)
 library(tarnbeck)
+# Run every test: a planted fault must show in the whole suite's count.
+testthat::set_max_fails(Inf)
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"),
         " with Rcpp ", packageVersion("Rcpp"), " from ", find.package("Rcpp"))
 

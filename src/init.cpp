@@ -248,6 +248,13 @@ SEXP invoke(R (*op)(P...), S... sexp) {
   return result;
 }
 
+// Function pointers pass through void (*)(), the type that stands for any
+// other without a cast warning.
+template <typename Fn>
+DL_FUNC dl_func(Fn* fn) {
+  return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(fn));
+}
+
 }  // namespace
 
 // ---- Routines ---------------------------------------------------------------
@@ -265,15 +272,15 @@ SEXP tarnbeck_PasteCollapseListElems(SEXP x, SEXP sep) { return invoke(PasteColl
 SEXP tarnbeck_StrListRemoveEmpties(SEXP x) { return invoke(StrListRemoveEmpties, x); }
 
 static const R_CallMethodDef call_methods[] = {
-    {"tarnbeck_CharListElemsNthElem",   (DL_FUNC) &tarnbeck_CharListElemsNthElem,   2},
-    {"tarnbeck_CorrectInterleave",      (DL_FUNC) &tarnbeck_CorrectInterleave,      3},
-    {"tarnbeck_CorrectInterleave0",     (DL_FUNC) &tarnbeck_CorrectInterleave0,     3},
-    {"tarnbeck_InterleaveStringList",   (DL_FUNC) &tarnbeck_InterleaveStringList,   2},
-    {"tarnbeck_InterleaveStrings",      (DL_FUNC) &tarnbeck_InterleaveStrings,      2},
-    {"tarnbeck_NumListElemsNthElem",    (DL_FUNC) &tarnbeck_NumListElemsNthElem,    2},
-    {"tarnbeck_PasteCollapse",          (DL_FUNC) &tarnbeck_PasteCollapse,          2},
-    {"tarnbeck_PasteCollapseListElems", (DL_FUNC) &tarnbeck_PasteCollapseListElems, 2},
-    {"tarnbeck_StrListRemoveEmpties",   (DL_FUNC) &tarnbeck_StrListRemoveEmpties,   1},
+    {"tarnbeck_CharListElemsNthElem",   dl_func(&tarnbeck_CharListElemsNthElem),   2},
+    {"tarnbeck_CorrectInterleave",      dl_func(&tarnbeck_CorrectInterleave),      3},
+    {"tarnbeck_CorrectInterleave0",     dl_func(&tarnbeck_CorrectInterleave0),     3},
+    {"tarnbeck_InterleaveStringList",   dl_func(&tarnbeck_InterleaveStringList),   2},
+    {"tarnbeck_InterleaveStrings",      dl_func(&tarnbeck_InterleaveStrings),      2},
+    {"tarnbeck_NumListElemsNthElem",    dl_func(&tarnbeck_NumListElemsNthElem),    2},
+    {"tarnbeck_PasteCollapse",          dl_func(&tarnbeck_PasteCollapse),          2},
+    {"tarnbeck_PasteCollapseListElems", dl_func(&tarnbeck_PasteCollapseListElems), 2},
+    {"tarnbeck_StrListRemoveEmpties",   dl_func(&tarnbeck_StrListRemoveEmpties),   1},
     {NULL, NULL, 0}};
 
 void R_init_tarnbeck(DllInfo* dll) {

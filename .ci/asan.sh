@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The whole suite on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the sanitizer runtime preloaded into an R that
+# was not built with it. Any sanitizer report fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+lib=$PWD/.lib/asan
+rm -rf "$lib"
+mkdir -p "$lib"
+Rscript .ci/deps.R Rcpp testthat
+
+flags="-g -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cat > "$lib/Makevars" <<MK
+CXXFLAGS = $flags
+LDFLAGS = -fsanitize=address,undefined
+MK
+R_MAKEVARS_USER="$lib/Makevars" R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" .
+# The next plain install must not reuse these objects.
+rm -f src/*.o src/*.so
+
+asan_rt=$(gcc -print-file-name=libasan.so)
+log=$lib/test.log
+status=0
+R_LIBS="$lib" \
+  LD_PRELOAD="$asan_rt" \
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:exitcode=86" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  Rscript .ci/test.R 2>&1 | tee "$log" || status=$?
+if grep -qE 'ERROR: AddressSanitizer|runtime error:' "$log"; then
+  echo "sanitizer report in $log" >&2
+  status=1
+fi
+exit $status

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# R CMD check --as-cran on the tarball that R CMD build makes, compiled with
+# -Wall -Wextra -pedantic. Fails on any error, warning, compiler warning, or
+# note other than the new-submission one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=${TARNBECK_CHECK_DIR:-$PWD/check}
+rm -rf "$out"
+mkdir -p "$out"
+Rscript .ci/deps.R Rcpp testthat
+
+# Rcpp's headers are someone else's code: included as system headers, their
+# own warnings stay out of the way of ours.
+rcpp_include=$(Rscript -e 'cat(system.file("include", package = "Rcpp"))')
+cat > "$out/Makevars" <<MK
+CXXFLAGS = -g -O2 -Wall -Wextra -pedantic -isystem $rcpp_include
+MK
+
+R CMD build --no-manual --no-build-vignettes . >/dev/null
+tarball=$(ls -t tarnbeck_*.tar.gz | head -1)
+mv "$tarball" "$out/"
+
+cd "$out"
+export R_MAKEVARS_USER="$out/Makevars"
+export _R_CHECK_CRAN_INCOMING_REMOTE_=false
+# No network: check file times against the local clock.
+export _R_CHECK_SYSTEM_CLOCK_=FALSE
+export _R_CHECK_FORCE_SUGGESTS_=false
+status=0
+R CMD check --as-cran --no-manual "$tarball" || status=$?
+
+log=tarnbeck.Rcheck/00check.log
+install_log=tarnbeck.Rcheck/00install.out
+if grep -nE '(warning|error):' "$install_log"; then
+  echo "compiler warnings in $install_log" >&2
+  status=1
+fi
+if grep -nE '\.\.\. (WARNING|ERROR)$' "$log"; then
+  status=1
+fi
+# Notes allowed: the new-submission one only.
+notes=$(grep -E '\.\.\. NOTE$' "$log" | grep -v 'CRAN incoming feasibility' || true)
+if [ -n "$notes" ]; then
+  echo "unexpected notes:" >&2
+  echo "$notes" >&2
+  status=1
+fi
+exit $status

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The whole suite under valgrind's memcheck: no invalid reads or writes, no
+# use of uninitialised values, nothing definitely lost by the package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+lib=$PWD/.lib/valgrind
+rm -rf "$lib"
+mkdir -p "$lib"
+Rscript .ci/deps.R Rcpp testthat
+command -v valgrind >/dev/null || {
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind
+}
+
+cat > "$lib/Makevars" <<'MK'
+CXXFLAGS = -g -O1
+MK
+R_MAKEVARS_USER="$lib/Makevars" R CMD INSTALL --preclean --no-multiarch --library="$lib" .
+rm -f src/*.o src/*.so
+
+log=$lib/valgrind.log
+status=0
+# Fewer repetitions of the leak test: valgrind runs it some 50 times slower.
+R_LIBS="$lib" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} \
+  R --vanilla -d "valgrind --error-exitcode=1 --track-origins=yes --leak-check=full \
+      --show-leak-kinds=definite --errors-for-leak-kinds=definite --log-file=$log" \
+  -f .ci/test.R || status=$?
+# Definite leaks count only when the package's code allocated them.
+if grep -q "definitely lost" "$log" && grep -A20 "definitely lost in" "$log" | grep -q "tarnbeck"; then
+  echo "memory definitely lost by tarnbeck, see $log" >&2
+  status=1
+fi
+grep -E "ERROR SUMMARY|definitely lost" "$log" | tail -3
+exit $status
