@@ -154,6 +154,16 @@ SEXP na_answer();
 // has the wanted type is used as it is, without a handle; one that needs
 // converting is converted and kept alive by `hold` until the next one.
 
+// Long lists are bound by memory latency, every element being an R object
+// of its own: loops ask for the element this many places on as they go.
+constexpr R_xlen_t ahead = 16;
+
+inline void prefetch_elt(SEXP list, R_xlen_t i, R_xlen_t n) {
+  if (i + ahead < n) {
+    __builtin_prefetch(VECTOR_ELT(list, i + ahead));
+  }
+}
+
 inline SEXP character_elt(SEXP list, R_xlen_t i, Rcpp::RObject& hold) {
   SEXP x = VECTOR_ELT(list, i);
   if (TYPEOF(x) == STRSXP) {

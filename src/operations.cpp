@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 using namespace tarnbeck;
 
@@ -29,31 +30,59 @@ Rcpp::List na_answers(R_xlen_t n) {
   return out;
 }
 
+// ---- Reading long vectors ---------------------------------------------------------
+// Long vectors of strings are bound by memory latency: every string is a
+// separate R object. The loops below read each one once and ask for the one
+// `ahead` places on while they work.
+
+// The elements of `x` as an array, or nullptr for ALTREP vectors, whose data
+// pointer would make R expand them; those are read with STRING_ELT().
+const SEXP* string_array(SEXP x) {
+  return ALTREP(x) ? nullptr : STRING_PTR_RO(x);
+}
+
+inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
+  if (array == nullptr) {
+    return STRING_ELT(x, i);
+  }
+  if (i + ahead < n) {
+    __builtin_prefetch(array[i + ahead]);
+  }
+  return array[i];
+}
+
 // ---- Collapsing ---------------------------------------------------------------
 
 // Joins the strings of `x` into `out` with `sep` between neighbours: one pass
-// to size `out`, one to copy each string's bytes. An empty `x` gives "".
-void join_into(SEXP x, const std::string& sep, std::string& out) {
-  out.clear();
+// that reads every string once into `pieces` and sizes `out`, and one that
+// copies the bytes. An empty `x` gives "".
+void join_into(SEXP x, const std::string& sep, std::string& out, std::vector<text>& pieces) {
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
+    out.clear();
     return;
   }
   std::size_t gaps = static_cast<std::size_t>(n - 1);
   if (!sep.empty() && gaps > SIZE_MAX / 2 / sep.size()) {
     throw std::length_error("R character strings are limited to 2^31-1 bytes");
   }
+  pieces.resize(static_cast<std::size_t>(n));
+  const SEXP* array = string_array(x);
   std::size_t size = sep.size() * gaps;
   for (R_xlen_t i = 0; i < n; ++i) {
-    size += static_cast<std::size_t>(LENGTH(STRING_ELT(x, i)));
+    pieces[i] = string_text(string_at(x, array, i, n));
+    size += pieces[i].size;
   }
-  out.reserve(size);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if (i > 0) {
-      out.append(sep);
-    }
-    text t = string_text(STRING_ELT(x, i));
-    out.append(t.data, t.size);
+
+  out.resize(size);
+  char* dest = &out[0];
+  std::memcpy(dest, pieces[0].data, pieces[0].size);
+  dest += pieces[0].size;
+  for (R_xlen_t i = 1; i < n; ++i) {
+    std::memcpy(dest, sep.data(), sep.size());
+    dest += sep.size();
+    std::memcpy(dest, pieces[i].data, pieces[i].size);
+    dest += pieces[i].size;
   }
 }
 
@@ -181,9 +210,10 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
 // vector of the other strings (and their names) in order. Allocates.
 SEXP remove_empties(SEXP x) {
   R_xlen_t n = XLENGTH(x);
+  const SEXP* array = string_array(x);
   R_xlen_t empties = 0;
   for (R_xlen_t j = 0; j < n; ++j) {
-    empties += LENGTH(STRING_ELT(x, j)) == 0;
+    empties += LENGTH(string_at(x, array, j, n)) == 0;
   }
   if (empties == 0) {
     return x;
@@ -196,7 +226,7 @@ SEXP remove_empties(SEXP x) {
   SEXP out_names = named ? Rf_allocVector(STRSXP, kept) : R_NilValue;
   PROTECT(out_names);
   for (R_xlen_t j = 0, k = 0; j < n; ++j) {
-    SEXP s = STRING_ELT(x, j);
+    SEXP s = string_at(x, array, j, n);
     if (LENGTH(s) == 0) {
       continue;
     }
@@ -219,8 +249,9 @@ SEXP remove_empties(SEXP x) {
 
 std::string PasteCollapse(Rcpp::CharacterVector x, std::string sep) {
   std::string out;
+  std::vector<text> pieces;
   SEXP x_ = x;
-  r_safe([&] { join_into(x_, sep, out); });
+  r_safe([&] { join_into(x_, sep, out, pieces); });
   return out;
 }
 
@@ -230,10 +261,12 @@ Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string sep) {
   SEXP x_ = x, out_ = out;
   Rcpp::RObject hold;
   std::string joined;
+  std::vector<text> pieces;
   for (R_xlen_t i = 0; i < n; ++i) {
+    prefetch_elt(x_, i, n);
     SEXP elt = character_elt(x_, i, hold);
     r_safe([&] {
-      join_into(elt, sep, joined);
+      join_into(elt, sep, joined, pieces);
       check_string_size(joined.size());
       SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size()));
     });
@@ -255,6 +288,8 @@ Rcpp::List InterleaveStringList(Rcpp::List first, Rcpp::List second) {
   SEXP first_ = first, second_ = second, out_ = out;
   Rcpp::RObject hold1, hold2;
   for (R_xlen_t i = 0; i < n; ++i) {
+    prefetch_elt(second_, i, n);
+    prefetch_elt(first_, i, n);
     SEXP b = character_elt(second_, i, hold2);
     SEXP a = character_elt(first_, i, hold1);
     r_safe([&] { SET_VECTOR_ELT(out_, i, interleave(a, b)); });
@@ -278,6 +313,8 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List first, Rc
   SEXP targets_ = targets, first_ = first, second_ = second, out_ = out;
   Rcpp::RObject hold1, hold2;
   for (R_xlen_t i = 0; i < n; ++i) {
+    prefetch_elt(second_, i, n);
+    prefetch_elt(first_, i, n);
     SEXP b = character_elt(second_, i, hold2);
     SEXP a = character_elt(first_, i, hold1);
     r_safe([&] {
@@ -295,6 +332,7 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   double* values = REAL(out);
   Rcpp::RObject hold;
   for (R_xlen_t i = 0; i < len; ++i) {
+    prefetch_elt(x_, i, len);
     values[i] = nth_double(VECTOR_ELT(x_, i), n, hold);
   }
   return out;
@@ -306,6 +344,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   SEXP x_ = x, out_ = out;
   Rcpp::RObject hold;
   for (R_xlen_t i = 0; i < len; ++i) {
+    prefetch_elt(x_, i, len);
     SEXP elt = character_elt(x_, i, hold);
     R_xlen_t j = nth_index(XLENGTH(elt), n);
     SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
@@ -327,6 +366,7 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   SEXP out_ = out;
   Rcpp::RObject hold;
   for (R_xlen_t i = 0; i < n; ++i) {
+    prefetch_elt(x_, i, n);
     SEXP elt = character_elt(x_, i, hold);
     r_safe([&] { SET_VECTOR_ELT(out_, i, remove_empties(elt)); });
   }
