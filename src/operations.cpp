@@ -177,29 +177,42 @@ R_xlen_t nth_index(R_xlen_t m, int n) {
   return (k >= 1 && k <= m) ? k - 1 : -1;
 }
 
+// Element `i` of `x` as read by `read`. An ALTREP vector may compute its
+// elements with R code, so those are read where an R error cannot skip a
+// destructor.
+template <typename T, typename Read>
+T element(SEXP x, R_xlen_t i, Read read) {
+  if (!ALTREP(x)) {
+    return read(x, i);
+  }
+  T value{};
+  r_safe([&] { value = read(x, i); });
+  return value;
+}
+
 double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
   switch (TYPEOF(x)) {
     case REALSXP: {
       R_xlen_t i = nth_index(XLENGTH(x), n);
-      return i < 0 ? NA_REAL : REAL_ELT(x, i);
+      return i < 0 ? NA_REAL : element<double>(x, i, REAL_ELT);
     }
     // Integers and logicals read as R's coercion to double would give them,
     // without allocating the coerced vector.
     case INTSXP: {
       R_xlen_t i = nth_index(XLENGTH(x), n);
-      int v = i < 0 ? NA_INTEGER : INTEGER_ELT(x, i);
+      int v = i < 0 ? NA_INTEGER : element<int>(x, i, INTEGER_ELT);
       return v == NA_INTEGER ? NA_REAL : v;
     }
     case LGLSXP: {
       R_xlen_t i = nth_index(XLENGTH(x), n);
-      int v = i < 0 ? NA_LOGICAL : LOGICAL_ELT(x, i);
+      int v = i < 0 ? NA_LOGICAL : element<int>(x, i, LOGICAL_ELT);
       return v == NA_LOGICAL ? NA_REAL : v;
     }
     default: {
       hold = as_numeric_vector(x);
       SEXP v = hold;
       R_xlen_t i = nth_index(XLENGTH(v), n);
-      return i < 0 ? NA_REAL : REAL_ELT(v, i);
+      return i < 0 ? NA_REAL : element<double>(v, i, REAL_ELT);
     }
   }
 }
@@ -347,7 +360,8 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     prefetch_elt(x_, i, len);
     SEXP elt = character_elt(x_, i, hold);
     R_xlen_t j = nth_index(XLENGTH(elt), n);
-    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+    // The string read from an ALTREP vector is kept by that vector.
+    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : element<SEXP>(elt, j, STRING_ELT));
   }
   return out;
 }
