@@ -51,6 +51,65 @@ inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
   return array[i];
 }
 
+// ---- Walking lists ------------------------------------------------------------------
+// The list operations visit their elements in order, read as character
+// vectors. A run of elements that already are character vectors is visited
+// inside one r_safe() region; an element that needs converting is converted
+// outside it, kept alive by a handle, and visited on its own. `step(i, ...)`
+// may allocate, and must keep no object with a destructor alive.
+
+template <typename Step>
+void for_each_character(SEXP list, Step&& step) {
+  R_xlen_t n = XLENGTH(list);
+  Rcpp::RObject hold;
+  R_xlen_t i = 0;
+  while (i < n) {
+    r_safe([&] {
+      for (; i < n; ++i) {
+        prefetch_elt(list, i, n);
+        SEXP elt = VECTOR_ELT(list, i);
+        if (TYPEOF(elt) != STRSXP) {
+          return;
+        }
+        step(i, elt);
+      }
+    });
+    if (i < n) {
+      SEXP elt = character_elt(list, i, hold);
+      r_safe([&] { step(i, elt); });
+      ++i;
+    }
+  }
+}
+
+// The same over two lists of one length, position by position; at each
+// position the element of `second` is converted before that of `first`.
+template <typename Step>
+void for_each_character_pair(SEXP first, SEXP second, Step&& step) {
+  R_xlen_t n = XLENGTH(first);
+  Rcpp::RObject hold1, hold2;
+  R_xlen_t i = 0;
+  while (i < n) {
+    r_safe([&] {
+      for (; i < n; ++i) {
+        prefetch_elt(first, i, n);
+        prefetch_elt(second, i, n);
+        SEXP a = VECTOR_ELT(first, i), b = VECTOR_ELT(second, i);
+        if (TYPEOF(a) != STRSXP || TYPEOF(b) != STRSXP) {
+          return;
+        }
+        step(i, a, b);
+      }
+    });
+    if (i < n) {
+      SEXP b = character_elt(second, i, hold2);
+      SEXP a = character_elt(first, i, hold1);
+      r_safe([&] { step(i, a, b); });
+      ++i;
+    }
+  }
+}
+
 // ---- Collapsing ---------------------------------------------------------------
 
 // Joins the strings of `x` into `out` with `sep` between neighbours: one pass
@@ -271,19 +330,14 @@ std::string PasteCollapse(Rcpp::CharacterVector x, std::string sep) {
 Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string sep) {
   R_xlen_t n = x.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, n));
-  SEXP x_ = x, out_ = out;
-  Rcpp::RObject hold;
+  SEXP out_ = out;
   std::string joined;
   std::vector<text> pieces;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    prefetch_elt(x_, i, n);
-    SEXP elt = character_elt(x_, i, hold);
-    r_safe([&] {
-      join_into(elt, sep, joined, pieces);
-      check_string_size(joined.size());
-      SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size()));
-    });
-  }
+  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
+    join_into(elt, sep, joined, pieces);
+    check_string_size(joined.size());
+    SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size()));
+  });
   return out;
 }
 
@@ -298,15 +352,10 @@ Rcpp::List InterleaveStringList(Rcpp::List first, Rcpp::List second) {
     return na_answers(n);
   }
   Rcpp::List out(new_vector(VECSXP, n));
-  SEXP first_ = first, second_ = second, out_ = out;
-  Rcpp::RObject hold1, hold2;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    prefetch_elt(second_, i, n);
-    prefetch_elt(first_, i, n);
-    SEXP b = character_elt(second_, i, hold2);
-    SEXP a = character_elt(first_, i, hold1);
-    r_safe([&] { SET_VECTOR_ELT(out_, i, interleave(a, b)); });
-  }
+  SEXP out_ = out;
+  for_each_character_pair(first, second, [&](R_xlen_t i, SEXP a, SEXP b) {
+    SET_VECTOR_ELT(out_, i, interleave(a, b));
+  });
   return out;
 }
 
@@ -323,18 +372,11 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List first, Rc
     return na_answers(n);
   }
   Rcpp::List out(new_vector(VECSXP, n));
-  SEXP targets_ = targets, first_ = first, second_ = second, out_ = out;
-  Rcpp::RObject hold1, hold2;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    prefetch_elt(second_, i, n);
-    prefetch_elt(first_, i, n);
-    SEXP b = character_elt(second_, i, hold2);
-    SEXP a = character_elt(first_, i, hold1);
-    r_safe([&] {
-      text t = string_text(STRING_ELT(targets_, i));
-      SET_VECTOR_ELT(out_, i, correct(t, a, b));
-    });
-  }
+  SEXP targets_ = targets, out_ = out;
+  for_each_character_pair(first, second, [&](R_xlen_t i, SEXP a, SEXP b) {
+    text t = string_text(STRING_ELT(targets_, i));
+    SET_VECTOR_ELT(out_, i, correct(t, a, b));
+  });
   return out;
 }
 
@@ -354,15 +396,11 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
 Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   R_xlen_t len = x.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, len));
-  SEXP x_ = x, out_ = out;
-  Rcpp::RObject hold;
-  for (R_xlen_t i = 0; i < len; ++i) {
-    prefetch_elt(x_, i, len);
-    SEXP elt = character_elt(x_, i, hold);
+  SEXP out_ = out;
+  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
     R_xlen_t j = nth_index(XLENGTH(elt), n);
-    // The string read from an ALTREP vector is kept by that vector.
-    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : element<SEXP>(elt, j, STRING_ELT));
-  }
+    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+  });
   return out;
 }
 
@@ -378,11 +416,6 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
     return list;
   }));
   SEXP out_ = out;
-  Rcpp::RObject hold;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    prefetch_elt(x_, i, n);
-    SEXP elt = character_elt(x_, i, hold);
-    r_safe([&] { SET_VECTOR_ELT(out_, i, remove_empties(elt)); });
-  }
+  for_each_character(x, [&](R_xlen_t i, SEXP elt) { SET_VECTOR_ELT(out_, i, remove_empties(elt)); });
   return out;
 }
