@@ -20,11 +20,12 @@ rm -f src/*.o src/*.so
 
 log=$lib/valgrind.log
 status=0
-# Fewer repetitions of the leak test: valgrind runs it some 50 times slower.
-R_LIBS="$lib" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} \
+# Fewer repetitions of the leak test, and not the 3 GiB string: valgrind runs
+# some 30 times slower.
+R_LIBS="$lib" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} TARNBECK_TEST_LARGE=false \
   R --vanilla -d "valgrind --error-exitcode=1 --track-origins=yes --leak-check=full \
       --show-leak-kinds=definite --errors-for-leak-kinds=definite --log-file=$log" \
-  -f .ci/test.R || status=$?
+  --no-echo -f .ci/test.R || status=$?
 # Definite leaks count only when the package's code allocated them.
 if grep -q "definitely lost" "$log" && grep -A20 "definitely lost in" "$log" | grep -q "tarnbeck"; then
   echo "memory definitely lost by tarnbeck, see $log" >&2

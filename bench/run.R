@@ -52,6 +52,9 @@ make_list <- function(n, lengths) {
 
 # ---- Base R versions used by the peers ------------------------------------------
 
+# Group codes 1..n as a factor, without factor()'s matching of labels.
+as_groups <- function(g, n) structure(g, levels = as.character(seq_len(n)), class = "factor")
+
 na_text <- function(x) {
   x[is.na(x)] <- "NA"
   x
@@ -100,7 +103,7 @@ vec_interleave_list <- function(x, y) {
   g <- c(gx[keep_x], gy[keep_y])
   r <- c(rx[keep_x], ry[keep_y])
   o <- order(g, r)
-  out <- split(flat[o], factor(g[o], levels = group))
+  out <- split(flat[o], as_groups(g[o], n))
   out[!ok] <- list(NA_character_)
   unname(out)
 }
@@ -121,8 +124,15 @@ vec_correct_list <- function(targets, x, y) {
   t <- na_text(targets)
   a <- vec_interleave_list(x, y)
   b <- vec_interleave_list(y, x)
-  ja <- stri_join_list(lapply(a, na_text), "")
-  jb <- stri_join_list(lapply(b, na_text), "")
+  # stri_join_list() leaves out empty vectors: join the others only.
+  join <- function(l) {
+    out <- character(length(l))
+    full <- lengths(l) > 0
+    out[full] <- stri_join_list(lapply(l[full], stri_replace_na), "")
+    out
+  }
+  ja <- join(a)
+  jb <- join(b)
   out <- ifelse(ja == t, a, ifelse(jb == t, b, list(NA_character_)))
   empty_x <- lengths(x) == 0
   empty_y <- lengths(y) == 0 & !empty_x
@@ -143,8 +153,8 @@ vec_nth <- function(l, n, na) {
 vec_remove_empty <- function(l) {
   flat <- unlist(l, use.names = FALSE)
   keep <- is.na(flat) | nzchar(flat)
-  g <- factor(rep(seq_along(l), lengths(l)), levels = seq_along(l))
-  unname(split(flat[keep], g[keep]))
+  g <- rep(seq_along(l), lengths(l))
+  unname(split(flat[keep], as_groups(g[keep], length(l))))
 }
 
 # ---- Workloads ------------------------------------------------------------------

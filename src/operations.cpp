@@ -156,16 +156,18 @@ SEXP interleave(SEXP first, SEXP second) {
   }
   SEXP lead = n1 < n2 ? second : first;
   SEXP trail = n1 < n2 ? first : second;
+  R_xlen_t n_lead = n1 < n2 ? n2 : n1;
   R_xlen_t n_trail = n1 < n2 ? n1 : n2;
-  R_xlen_t n = n1 + n2;
+  const SEXP* lead_array = string_array(lead);
+  const SEXP* trail_array = string_array(trail);
 
-  SEXP out = Rf_allocVector(STRSXP, n);
+  SEXP out = Rf_allocVector(STRSXP, n1 + n2);
   for (R_xlen_t j = 0; j < n_trail; ++j) {
-    SET_STRING_ELT(out, 2 * j, STRING_ELT(lead, j));
-    SET_STRING_ELT(out, 2 * j + 1, STRING_ELT(trail, j));
+    SET_STRING_ELT(out, 2 * j, string_at(lead, lead_array, j, n_lead));
+    SET_STRING_ELT(out, 2 * j + 1, string_at(trail, trail_array, j, n_trail));
   }
-  if (n % 2 == 1) {
-    SET_STRING_ELT(out, n - 1, STRING_ELT(lead, n_trail));
+  if (n_lead > n_trail) {
+    SET_STRING_ELT(out, n1 + n2 - 1, string_at(lead, lead_array, n_trail, n_lead));
   }
   return out;
 }
@@ -177,6 +179,8 @@ SEXP interleave(SEXP first, SEXP second) {
 // instead of building the joined text.
 bool spells(text target, SEXP lead, SEXP trail) {
   R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
+  const SEXP* lead_array = string_array(lead);
+  const SEXP* trail_array = string_array(trail);
   std::size_t pos = 0;
   auto next = [&](SEXP piece) {
     text p = string_text(piece);
@@ -187,10 +191,10 @@ bool spells(text target, SEXP lead, SEXP trail) {
     return true;
   };
   for (R_xlen_t j = 0; j < n_lead; ++j) {
-    if (!next(STRING_ELT(lead, j))) {
+    if (!next(string_at(lead, lead_array, j, n_lead))) {
       return false;
     }
-    if (j < n_trail && !next(STRING_ELT(trail, j))) {
+    if (j < n_trail && !next(string_at(trail, trail_array, j, n_trail))) {
       return false;
     }
   }
