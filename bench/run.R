@@ -174,7 +174,7 @@ set.seed(20261222)
 for (n in c(3, 1e4, 1e6)) local({
   x <- make_strings(n)
   out_bytes <- as.raw(rep(0x61, nchar(paste_collapse(x, ","), "bytes")))
-  add("paste_collapse", sprintf("%s strings", format(n, big.mark = ",")),
+  add("paste_collapse", sprintf("%s strings", format(n, big.mark = ",", scientific = FALSE)),
       function() paste_collapse(x, ","),
       list(`paste(collapse =)` = function() paste(x, collapse = ","),
            `stri_flatten` = function() stri_flatten(stri_replace_na(x), ",")),
@@ -185,7 +185,7 @@ for (n in c(3, 1e4, 1e6)) local({
 for (n in c(3, 1e3, 1e5)) local({
   l <- make_list(n, sample(1:5, n, replace = TRUE))
   like_out <- vapply(l, paste, "", collapse = ",")
-  add("paste_collapse_list", sprintf("%s vectors of 1-5", format(n, big.mark = ",")),
+  add("paste_collapse_list", sprintf("%s vectors of 1-5", format(n, big.mark = ",", scientific = FALSE)),
       function() paste_collapse_list(l, ","),
       list(`vapply(paste)` = function() vapply(l, paste, "", collapse = ","),
            `stri_join_list` = function() stri_join_list(lapply(l, stri_replace_na), sep = ",")),
@@ -196,7 +196,7 @@ for (n in c(3, 1e3, 1e5)) local({
 for (n in c(3, 1e4, 1e6)) local({
   x <- make_strings(ceiling(n / 2))
   y <- make_strings(floor(n / 2))
-  label <- if (n == 3) "2 + 1 strings" else sprintf("%s strings", format(n, big.mark = ","))
+  label <- if (n == 3) "2 + 1 strings" else sprintf("%s strings", format(n, big.mark = ",", scientific = FALSE))
   add("interleave_strings", label,
       function() interleave_strings(x, y),
       list(`index assignment` = function() base_interleave(x, y),
@@ -212,7 +212,7 @@ for (n in c(3, 1e3, 1e5)) local({
   y <- make_list(n, ly)
   flat <- c(unlist(x), unlist(y))
   groups <- factor(c(rep(seq_len(n), lx), rep(seq_len(n), ly)), levels = seq_len(n))
-  add("interleave_string_list", sprintf("%s pairs", format(n, big.mark = ",")),
+  add("interleave_string_list", sprintf("%s pairs", format(n, big.mark = ",", scientific = FALSE)),
       function() interleave_string_list(x, y),
       list(`Map(index assignment)` = function() unname(Map(base_interleave, x, y)),
            `unlist/split` = function() vec_interleave_list(x, y)),
@@ -224,7 +224,7 @@ for (n in c(2, 1e4, 1e6)) local({
   x <- make_strings(n)
   y <- make_strings(n)
   target <- paste0(na_text(c(rbind(y, x))), collapse = "")
-  label <- if (n == 2) "2 + 2 pieces" else sprintf("%s + %s pieces", format(n, big.mark = ","), format(n, big.mark = ","))
+  label <- if (n == 2) "2 + 2 pieces" else sprintf("%s + %s pieces", format(n, big.mark = ",", scientific = FALSE), format(n, big.mark = ",", scientific = FALSE))
   add("correct_interleave", label,
       function() correct_interleave(target, x, y),
       list(`paste0 of both orders` = function() base_correct(target, x, y)),
@@ -245,7 +245,7 @@ for (n in c(3, 1e3, 1e5)) local({
   }, "")
   flat <- c(unlist(x), unlist(y))
   groups <- factor(c(rep(seq_len(n), lx), rep(seq_len(n), ly)), levels = seq_len(n))
-  add("correct_interleave_list", sprintf("%s targets", format(n, big.mark = ",")),
+  add("correct_interleave_list", sprintf("%s targets", format(n, big.mark = ",", scientific = FALSE)),
       function() correct_interleave_list(targets, x, y),
       list(`mapply` = function() unname(mapply(base_correct, targets, x, y, SIMPLIFY = FALSE)),
            `vectorised` = function() vec_correct_list(targets, x, y)),
@@ -261,7 +261,7 @@ for (n in c(3, 1e3, 1e5)) for (k in c(3, -1)) local({
     i <- if (k >= 0) k else length(v) + k + 1
     if (i >= 1 && i <= length(v)) v[[i]] else na
   }
-  label <- sprintf("%s vectors, n = %d", format(n, big.mark = ","), k)
+  label <- sprintf("%s vectors, n = %d", format(n, big.mark = ",", scientific = FALSE), k)
   add("nth_elem_num", label,
       function() nth_elem_num(num, k),
       list(`vapply` = function() vapply(num, nth_v, numeric(1), na = NA_real_),
@@ -290,7 +290,7 @@ remove_peers <- function(l) {
 for (n in c(3, 1e3, 1e5)) local({
   l <- with_empties(make_list(n, sample(0:10, n, replace = TRUE)), 0.2)
   flat <- unlist(l)
-  add("remove_empty_strings", sprintf("%s vectors, 20%% empty", format(n, big.mark = ",")),
+  add("remove_empty_strings", sprintf("%s vectors, 20%% empty", format(n, big.mark = ",", scientific = FALSE)),
       function() remove_empty_strings(l), remove_peers(l),
       function() { lengths(l); nzchar(flat) },
       l)
@@ -298,7 +298,7 @@ for (n in c(3, 1e3, 1e5)) local({
 for (n in c(1e5, 1e6)) local({
   l <- with_empties(list(make_strings(n)), 0.9)
   flat <- l[[1]]
-  add("remove_empty_strings", sprintf("1 vector of %s, 90%% empty", format(n, big.mark = ",")),
+  add("remove_empty_strings", sprintf("1 vector of %s, 90%% empty", format(n, big.mark = ",", scientific = FALSE)),
       function() remove_empty_strings(l), remove_peers(l),
       function() { lengths(l); nzchar(flat) },
       l)
