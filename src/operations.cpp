@@ -282,6 +282,12 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
 
 // ---- Empty-string removal --------------------------------------------------------
 
+// R makes most empty strings the one R_BlankString: compare with it before
+// asking for the length.
+inline bool is_empty(SEXP s) {
+  return s == R_BlankString || LENGTH(s) == 0;
+}
+
 // `x` without its empty strings: `x` itself when it has none, else a new
 // vector of the other strings (and their names) in order. Allocates.
 SEXP remove_empties(SEXP x) {
@@ -289,7 +295,7 @@ SEXP remove_empties(SEXP x) {
   const SEXP* array = string_array(x);
   R_xlen_t empties = 0;
   for (R_xlen_t j = 0; j < n; ++j) {
-    empties += LENGTH(string_at(x, array, j, n)) == 0;
+    empties += is_empty(string_at(x, array, j, n));
   }
   if (empties == 0) {
     return x;
@@ -303,7 +309,7 @@ SEXP remove_empties(SEXP x) {
   PROTECT(out_names);
   for (R_xlen_t j = 0, k = 0; j < n; ++j) {
     SEXP s = string_at(x, array, j, n);
-    if (LENGTH(s) == 0) {
+    if (is_empty(s)) {
       continue;
     }
     SET_STRING_ELT(out, k, s);
