@@ -45,6 +45,7 @@ valgrind:
 	bash .ci/valgrind.sh
 
 gctorture: install
+	$(RSCRIPT) .ci/deps.R testthat
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
 bench: install
