@@ -5,19 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-lib=$PWD/.lib/asan
-rm -rf "$lib"
-mkdir -p "$lib"
-Rscript .ci/deps.R Rcpp testthat
-
-flags="-g -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cat > "$lib/Makevars" <<MK
-CXXFLAGS = $flags
-LDFLAGS = -fsanitize=address,undefined
-MK
-R_MAKEVARS_USER="$lib/Makevars" R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" .
-# The next plain install must not reuse these objects.
-rm -f src/*.o src/*.so
+. .ci/build-lib.sh
+# Loading needs the preloaded runtime, so the install does not try it.
+build_lib asan \
+  "-g -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+  "-fsanitize=address,undefined" --no-test-load
 
 asan_rt=$(gcc -print-file-name=libasan.so)
 log=$lib/test.log

@@ -4,23 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-lib=$PWD/.lib/valgrind
-rm -rf "$lib"
-mkdir -p "$lib"
-Rscript .ci/deps.R Rcpp testthat
 command -v valgrind >/dev/null || {
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind
 }
 
-cat > "$lib/Makevars" <<'MK'
-CXXFLAGS = -g -O1
-MK
-R_MAKEVARS_USER="$lib/Makevars" R CMD INSTALL --preclean --no-multiarch --library="$lib" .
-rm -f src/*.o src/*.so
+. .ci/build-lib.sh
+build_lib valgrind "-g -O1" ""
 
 log=$lib/valgrind.log
 status=0
-# Fewer repetitions of the leak test, and not the 3 GiB string: valgrind runs
+# Fewer repetitions of the leak test, and not the 2 GiB string test: valgrind runs
 # some 30 times slower.
 R_LIBS="$lib" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} TARNBECK_TEST_LARGE=false \
   R --vanilla -d "valgrind --error-exitcode=1 --track-origins=yes --leak-check=full \

@@ -114,7 +114,8 @@ void for_each_character_pair(SEXP first, SEXP second, Step&& step) {
 
 // Joins the strings of `x` into `out` with `sep` between neighbours: one pass
 // that reads every string once into `pieces` and sizes `out`, and one that
-// copies the bytes. An empty `x` gives "".
+// copies the bytes. An empty `x` gives "". Every joined text becomes an R
+// string, so one longer than R allows is refused before it is built.
 void join_into(SEXP x, const std::string& sep, std::string& out, std::vector<text>& pieces) {
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
@@ -123,7 +124,7 @@ void join_into(SEXP x, const std::string& sep, std::string& out, std::vector<tex
   }
   std::size_t gaps = static_cast<std::size_t>(n - 1);
   if (!sep.empty() && gaps > SIZE_MAX / 2 / sep.size()) {
-    throw std::length_error("R character strings are limited to 2^31-1 bytes");
+    check_string_size(SIZE_MAX);
   }
   pieces.resize(static_cast<std::size_t>(n));
   const SEXP* array = string_array(x);
@@ -132,6 +133,7 @@ void join_into(SEXP x, const std::string& sep, std::string& out, std::vector<tex
     pieces[i] = string_text(string_at(x, array, i, n));
     size += pieces[i].size;
   }
+  check_string_size(size);
 
   out.resize(size);
   char* dest = &out[0];
@@ -345,7 +347,6 @@ Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string sep) {
   std::vector<text> pieces;
   for_each_character(x, [&](R_xlen_t i, SEXP elt) {
     join_into(elt, sep, joined, pieces);
-    check_string_size(joined.size());
     SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size()));
   });
   return out;

@@ -55,7 +55,7 @@ test_that("the first element that is not a character vector ends the call", {
 })
 
 test_that("a joined string beyond R's limit is refused", {
-  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 3 GiB)")
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 2 GiB)")
   big <- strrep("a", 2^30)
   x <- c(big, big)
   expect_cpp_error(paste_collapse(x, "-"), "std::length_error", "R character strings are limited to 2^31-1 bytes")
