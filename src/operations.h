@@ -1,5 +1,6 @@
-// The string and list operations. Plain functions over Rcpp's vector types;
-// they know nothing of registration and report failures by throwing.
+// The nine operations: plain functions over Rcpp's vector types, one family
+// per file. They know nothing of registration and report failures by
+// throwing.
 #ifndef TARNBECK_OPERATIONS_H
 #define TARNBECK_OPERATIONS_H
 
@@ -7,24 +8,22 @@
 
 #include <string>
 
-// Collapsing
-std::string PasteCollapse(Rcpp::CharacterVector x, std::string sep);
-Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string sep);
+// collapse.cpp
+std::string PasteCollapse(Rcpp::CharacterVector x, std::string collapse);
+Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string collapse);
 
-// Interleaving
-Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector first, Rcpp::CharacterVector second);
-Rcpp::List InterleaveStringList(Rcpp::List first, Rcpp::List second);
+// interleave.cpp
+Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y);
+Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y);
+Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
+                                         Rcpp::CharacterVector y);
+Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::List y);
 
-// Interleave correction
-Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector first,
-                                         Rcpp::CharacterVector second);
-Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List first, Rcpp::List second);
-
-// N-th element extraction
+// nth.cpp
 Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n);
 Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n);
 
-// Empty-string removal
+// empties.cpp
 Rcpp::List StrListRemoveEmpties(Rcpp::List x);
 
 #endif

@@ -1,0 +1,122 @@
+// invoke(): how every routine runs an operation. Enter Rcpp's random-number
+// scope, convert the arguments from the last to the first, call the
+// operation, convert its result, leave the scope. A failure anywhere is
+// recorded by capture() and handed to R by signal() once every C++ object of
+// the call is gone.
+#ifndef TARNBECK_ENTRY_H
+#define TARNBECK_ENTRY_H
+
+#include <Rcpp.h>
+
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "convert.h"
+#include "failure.h"
+#include "r_call.h"
+#include "strings.h"
+
+namespace tarnbeck {
+
+// ---- Arguments and results ------------------------------------------------
+
+template <typename T>
+T from_sexp(SEXP x);
+
+template <>
+inline std::string from_sexp<std::string>(SEXP x) {
+  return as_string(x);
+}
+template <>
+inline Rcpp::CharacterVector from_sexp<Rcpp::CharacterVector>(SEXP x) {
+  return as_character_vector(x);
+}
+template <>
+inline Rcpp::List from_sexp<Rcpp::List>(SEXP x) {
+  return as_list(x);
+}
+template <>
+inline int from_sexp<int>(SEXP x) {
+  return as_int(x);
+}
+
+// A vector result is handed to R as it is.
+template <typename Handle>
+SEXP to_sexp(const Handle& x) {
+  return x;
+}
+
+// A string result becomes a new character vector of one element.
+inline SEXP to_sexp(const std::string& x) {
+  check_string_size(x.size());
+  return r_safe([&] {
+    SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
+    SET_STRING_ELT(out, 0, new_string(x.data(), x.size()));
+    UNPROTECT(1);
+    return out;
+  });
+}
+
+template <std::size_t J, typename... P>
+using param_t = typename std::tuple_element<J, std::tuple<P...>>::type;
+
+// Converts the arguments from the last to the first, so that the error a
+// caller sees is that of the rightmost unacceptable argument, calls `op` and
+// returns its result as an R object, protected once.
+template <typename R, typename... P, std::size_t... I>
+SEXP call_operation(R (*op)(P...), const SEXP* args, std::index_sequence<I...>) {
+  constexpr std::size_t last = sizeof...(P) - 1;
+  // Braced initialisers run in order: element I converts argument last - I.
+  std::tuple<param_t<last - I, P...>...> converted{
+      from_sexp<param_t<last - I, P...>>(args[last - I])...};
+  SEXP out = to_sexp(op(std::get<last - I>(converted)...));
+  PROTECT(out);
+  return out;
+}
+
+// ---- The wrapper ---------------------------------------------------------------
+
+template <typename R, typename... P, typename... S>
+SEXP invoke(R (*op)(P...), S... sexp) {
+  static_assert(sizeof...(P) == sizeof...(S), "one R argument per parameter");
+  const SEXP args[] = {sexp...};
+
+  // This call's own token, made before any C++ object exists: if R cannot
+  // allocate it, R's error leaves nothing behind.
+  SEXP outer = current_token;
+  SEXP token = PROTECT(R_MakeUnwindCont());
+  current_token = token;
+
+  failure f;
+  capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }); });
+  if (f.kind != failure::none) {
+    current_token = outer;
+    signal(f);
+  }
+  SEXP result = R_NilValue;
+  capture(f, [&] { result = call_operation(op, args, std::index_sequence_for<P...>()); });
+  if (f.kind == failure::unwind) {
+    // The jump waits in `token`: leaving the scope needs a token of its own.
+    current_token = outer;  // should R fail to allocate it
+    SEXP exit_token = PROTECT(R_MakeUnwindCont());
+    current_token = exit_token;
+  }
+  failure exit;
+  capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }); });
+  current_token = outer;
+
+  if (f.kind != failure::none) {
+    signal(f);
+  }
+  if (exit.kind != failure::none) {
+    signal(exit);
+  }
+  UNPROTECT(2);  // result, token
+  return result;
+}
+
+}  // namespace tarnbeck
+
+#endif

@@ -1,0 +1,53 @@
+// Catching the failure of a routine call and handing it to R.
+#ifndef TARNBECK_FAILURE_H
+#define TARNBECK_FAILURE_H
+
+#include <Rcpp.h>
+
+#include <exception>
+
+#include "r_call.h"
+
+namespace tarnbeck {
+
+// How a call failed, recorded by `capture()` once the C++ objects of the
+// failed step are gone, so that `signal()` can tell R with nothing of C++
+// left to unwind.
+struct failure {
+  enum kind_t { none, interrupt, error, unwind } kind = none;
+  // The R condition of an error (protected by `capture()`; R_NilValue when
+  // it could not be built), or the token of an unwind.
+  SEXP payload = R_NilValue;
+  // The error's message, raised as a plain R error when no condition could
+  // be built: copied, because the exception is gone by then.
+  char message[8192] = {};
+};
+
+// Record `e`, or an exception of no known type, in `f` (an error).
+void describe(failure& f, const std::exception& e) noexcept;
+void describe_unknown(failure& f) noexcept;
+
+// Runs `fn` and records in `f` how it failed, if it did.
+template <typename Fn>
+void capture(failure& f, Fn&& fn) noexcept {
+  try {
+    fn();
+  } catch (Rcpp::internal::InterruptedException&) {
+    f.kind = failure::interrupt;
+  } catch (r_unwind& u) {
+    f.kind = failure::unwind;
+    f.payload = u.token;
+  } catch (std::exception& e) {
+    describe(f, e);
+  } catch (...) {
+    describe_unknown(f);
+  }
+}
+
+// Tells R of the failure: R's stop() on the condition, an interrupt, or the
+// R unwinding resumed. Nothing of C++ may be alive in the caller's frames.
+[[noreturn]] void signal(const failure& f);
+
+}  // namespace tarnbeck
+
+#endif

@@ -1,0 +1,140 @@
+// Interleaving two character vectors (or two lists of them) element by
+// element, and interleave correction: the order whose pieces spell a target.
+
+#include <cstring>
+#include <string>
+
+#include "lists.h"
+#include "operations.h"
+#include "r_call.h"
+#include "strings.h"
+
+using namespace tarnbeck;
+
+namespace {
+
+// The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
+// when their lengths differ by two or more. Runs inside a region.
+SEXP interleave(SEXP x, SEXP y) {
+  R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
+  if (nx - ny > 1 || ny - nx > 1) {
+    return na_answer();
+  }
+  SEXP lead = nx < ny ? y : x;
+  SEXP trail = nx < ny ? x : y;
+  R_xlen_t n_lead = nx < ny ? ny : nx;
+  R_xlen_t n_trail = nx < ny ? nx : ny;
+  const SEXP* lead_array = string_array(lead);
+  const SEXP* trail_array = string_array(trail);
+
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, nx + ny));
+  in_slices(n_trail, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t j = lo; j < hi; ++j) {
+      SET_STRING_ELT(out, 2 * j, string_at(lead, lead_array, j, n_lead));
+      SET_STRING_ELT(out, 2 * j + 1, string_at(trail, trail_array, j, n_trail));
+    }
+    return true;
+  });
+  if (n_lead > n_trail) {
+    SET_STRING_ELT(out, nx + ny - 1, string_at(lead, lead_array, n_trail, n_lead));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+// Whether `lead` and `trail` in alternation, `lead` first, joined with
+// nothing between them, are byte for byte `target`. Compares piece by piece
+// instead of building the joined text. Runs inside a region.
+bool spells(text target, SEXP lead, SEXP trail) {
+  R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
+  const SEXP* lead_array = string_array(lead);
+  const SEXP* trail_array = string_array(trail);
+  std::size_t pos = 0;
+  auto next = [&](SEXP piece) {
+    text p = string_text(piece);
+    if (p.size > target.size - pos || std::memcmp(target.data + pos, p.data, p.size) != 0) {
+      return false;
+    }
+    pos += p.size;
+    return true;
+  };
+  bool all = in_slices(n_lead, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t j = lo; j < hi; ++j) {
+      if (!next(string_at(lead, lead_array, j, n_lead))) {
+        return false;
+      }
+      if (j < n_trail && !next(string_at(trail, trail_array, j, n_trail))) {
+        return false;
+      }
+    }
+    return true;
+  });
+  return all && pos == target.size;
+}
+
+// `y` when `x` is empty, `x` when `y` is, else the interleaving order that
+// spells `target` (x-led before y-led) or the NA answer. Runs inside a
+// region.
+SEXP correct(text target, SEXP x, SEXP y) {
+  R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
+  if (nx == 0) {
+    return y;
+  }
+  if (ny == 0) {
+    return x;
+  }
+  if (nx - ny > 1 || ny - nx > 1) {
+    return na_answer();
+  }
+  // With unequal lengths both orders give the same sequence, longer first.
+  SEXP lead = nx < ny ? y : x;
+  SEXP trail = nx < ny ? x : y;
+  if (spells(target, lead, trail)) {
+    return interleave(x, y);
+  }
+  if (nx == ny && spells(target, y, x)) {
+    return interleave(y, x);
+  }
+  return na_answer();
+}
+
+}  // namespace
+
+Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y) {
+  SEXP x_ = x, y_ = y;
+  return Rcpp::CharacterVector(r_safe([&] { return interleave(x_, y_); }));
+}
+
+Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
+  R_xlen_t n = x.size();
+  if (y.size() != n) {
+    return na_answers(n);
+  }
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP out_ = out;
+  for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
+    SET_VECTOR_ELT(out_, i, interleave(a, b));
+  });
+  return out;
+}
+
+Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
+                                         Rcpp::CharacterVector y) {
+  SEXP x_ = x, y_ = y;
+  text t{target.data(), target.size()};
+  return Rcpp::CharacterVector(r_safe([&] { return correct(t, x_, y_); }));
+}
+
+Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::List y) {
+  R_xlen_t n = targets.size();
+  if (x.size() != n || y.size() != n) {
+    return na_answers(n);
+  }
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP targets_ = targets, out_ = out;
+  for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
+    text t = string_text(STRING_ELT(targets_, i));
+    SET_VECTOR_ELT(out_, i, correct(t, a, b));
+  });
+  return out;
+}

@@ -1,0 +1,113 @@
+// Walking lists whose elements are read as character vectors, and the
+// results the list operations share.
+#ifndef TARNBECK_LISTS_H
+#define TARNBECK_LISTS_H
+
+#include <Rcpp.h>
+
+#include "convert.h"
+#include "r_call.h"
+#include "strings.h"
+
+namespace tarnbeck {
+
+// A new R vector, allocated where running out of memory cannot skip a
+// destructor.
+inline SEXP new_vector(SEXPTYPE type, R_xlen_t n) {
+  return r_safe([&] { return Rf_allocVector(type, n); });
+}
+
+// A new list of `n` NA answers, for inputs whose lengths do not match.
+inline Rcpp::List na_answers(R_xlen_t n) {
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP out_ = out;
+  r_safe([&] {
+    in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t i = lo; i < hi; ++i) {
+        SET_VECTOR_ELT(out_, i, na_answer());
+      }
+      return true;
+    });
+  });
+  return out;
+}
+
+inline void prefetch_elt(SEXP list, R_xlen_t i, R_xlen_t n) {
+  if (i + ahead < n) {
+    __builtin_prefetch(VECTOR_ELT(list, i + ahead));
+  }
+}
+
+// Element `i` of `list` as a character vector: as it is when it is one, else
+// converted and kept alive by `hold` until the next element.
+inline SEXP character_elt(SEXP list, R_xlen_t i, Rcpp::RObject& hold) {
+  SEXP x = VECTOR_ELT(list, i);
+  if (TYPEOF(x) == STRSXP) {
+    return x;
+  }
+  hold = as_character_vector(x);
+  return hold;
+}
+
+// Visits the elements of `list` in order, read as character vectors. A run
+// of elements that already are character vectors is visited inside one
+// region; an element that needs converting is converted outside it and
+// visited on its own. `step(i, elt)` runs inside a region: it may allocate,
+// and must keep no object with a destructor alive.
+template <typename Step>
+void for_each_character(SEXP list, Step&& step) {
+  R_xlen_t n = XLENGTH(list);
+  Rcpp::RObject hold;
+  R_xlen_t i = 0;
+  while (i < n) {
+    r_safe([&] {
+      for (; i < n; ++i) {
+        prefetch_elt(list, i, n);
+        SEXP elt = VECTOR_ELT(list, i);
+        if (TYPEOF(elt) != STRSXP) {
+          return;
+        }
+        step(i, elt);
+        did_work(1);
+      }
+    });
+    if (i < n) {
+      SEXP elt = character_elt(list, i, hold);
+      r_safe([&] { step(i, elt); });
+      ++i;
+    }
+  }
+}
+
+// The same over two lists of one length, position by position; at each
+// position the element of `y` is converted before that of `x`.
+template <typename Step>
+void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
+  R_xlen_t n = XLENGTH(x);
+  Rcpp::RObject hold_x, hold_y;
+  R_xlen_t i = 0;
+  while (i < n) {
+    r_safe([&] {
+      for (; i < n; ++i) {
+        prefetch_elt(x, i, n);
+        prefetch_elt(y, i, n);
+        SEXP a = VECTOR_ELT(x, i), b = VECTOR_ELT(y, i);
+        if (TYPEOF(a) != STRSXP || TYPEOF(b) != STRSXP) {
+          return;
+        }
+        step(i, a, b);
+        did_work(1);
+      }
+    });
+    if (i < n) {
+      SEXP b = character_elt(y, i, hold_y);
+      SEXP a = character_elt(x, i, hold_x);
+      r_safe([&] { step(i, a, b); });
+      ++i;
+    }
+  }
+}
+
+}  // namespace tarnbeck
+
+#endif

@@ -1,0 +1,69 @@
+// Reading R strings and building new ones, shared by the string operations.
+#ifndef TARNBECK_STRINGS_H
+#define TARNBECK_STRINGS_H
+
+#include <Rcpp.h>
+
+#include <climits>
+#include <cstddef>
+#include <stdexcept>
+
+namespace tarnbeck {
+
+// The text of an R string: its bytes as stored, NA_STRING reading as "NA"
+// (which is what R stores for it).
+struct text {
+  const char* data;
+  std::size_t size;
+};
+
+inline text string_text(SEXP chr) {
+  return text{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
+}
+
+// R refuses strings longer than INT_MAX bytes with an R error; check first
+// so that the refusal is a C++ exception.
+inline void check_string_size(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("R character strings are limited to 2^31-1 bytes");
+  }
+}
+
+// A new R string in the native encoding. The caller checks the size first and
+// calls this inside a region.
+inline SEXP new_string(const char* data, std::size_t size) {
+  return Rf_mkCharLenCE(data, static_cast<int>(size), CE_NATIVE);
+}
+
+// A new character vector of length 1 holding NA_STRING, the answer of the
+// operations to input they cannot serve. Allocates: call it inside a region.
+inline SEXP na_answer() {
+  return Rf_ScalarString(NA_STRING);
+}
+
+// Long walks are bound by memory latency, every string and every list
+// element being an R object of its own: loops ask for the one this many
+// places on as they go.
+constexpr R_xlen_t ahead = 16;
+
+// The elements of a character vector as an array, or nullptr for an ALTREP
+// vector, whose data pointer would make R expand it; those are read with
+// STRING_ELT().
+inline const SEXP* string_array(SEXP x) {
+  return ALTREP(x) ? nullptr : STRING_PTR_RO(x);
+}
+
+// Element `i` of `x` (of length `n`, elements `array` from string_array()).
+inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
+  if (array == nullptr) {
+    return STRING_ELT(x, i);
+  }
+  if (i + ahead < n) {
+    __builtin_prefetch(array[i + ahead]);
+  }
+  return array[i];
+}
+
+}  // namespace tarnbeck
+
+#endif
