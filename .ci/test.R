@@ -15,9 +15,21 @@ testthat::set_max_fails(Inf)
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"),
         " with Rcpp ", packageVersion("Rcpp"), " from ", find.package("Rcpp"))
 
-results <- test_dir(dir, package = "tarnbeck", load_package = "installed", filter = filter,
-                    reporter = ProgressReporter$new(show_praise = FALSE),
-                    stop_on_failure = FALSE, stop_on_warning = FALSE)
+# R reports a PROTECT imbalance only on the error stream ("Warning: stack
+# imbalance in '.Call'"), never as a condition: keep that stream to look for
+# it, and pass it on afterwards.
+stderr_log <- file(tempfile("tarnbeck-stderr-"), open = "w+")
+sink(stderr_log, type = "message")
+results <- tryCatch(
+  test_dir(dir, package = "tarnbeck", load_package = "installed", filter = filter,
+           reporter = ProgressReporter$new(show_praise = FALSE),
+           stop_on_failure = FALSE, stop_on_warning = FALSE),
+  finally = sink(type = "message")
+)
+stderr_lines <- readLines(stderr_log)
+close(stderr_log)
+writeLines(stderr_lines, stderr())
+imbalances <- grep("stack imbalance", stderr_lines, value = TRUE)
 
 outcomes <- unlist(lapply(results, function(test) {
   vapply(test$results, function(e) {
@@ -31,5 +43,9 @@ failed <- sum(outcomes == "failed")
 skipped <- sum(vapply(results, function(test) {
   any(vapply(test$results, inherits, logical(1), "expectation_skip"))
 }, logical(1)))
+if (length(imbalances) > 0) {
+  message(length(imbalances), " PROTECT imbalances reported, the first: ", imbalances[[1]])
+  failed <- failed + length(imbalances)
+}
 cat(sprintf("\n%d passed, %d failed, %d skipped\n", passed, failed, skipped))
 quit(status = if (failed > 0 || passed == 0) 1 else 0)

@@ -45,8 +45,8 @@ SEXP call(Fn& fn, std::true_type) {
 // Runs `fn`, which calls R, so that an R jump out of it cannot skip a C++
 // destructor: R's unwinding is stopped here and rethrown as `r_unwind`, and
 // C++ exceptions thrown by `fn` never travel through R's C frames. `fn`
-// itself must keep no object with a destructor alive across its R calls;
-// regions may nest. Returns what `fn` returns (a SEXP, unprotected) or
+// itself must keep no object with a destructor alive across its R calls.
+// Regions may nest. Returns what `fn` returns (a SEXP, unprotected) or
 // R_NilValue.
 template <typename Fn>
 SEXP r_safe(Fn&& fn, SEXP token = current_token) {
@@ -62,12 +62,20 @@ SEXP r_safe(Fn&& fn, SEXP token = current_token) {
   SEXP out = R_UnwindProtect(
       [](void* data) -> SEXP {
         frame* f = static_cast<frame*>(data);
+        SEXP inner = nullptr;
         try {
           return detail::call(*f->fn, std::is_void<decltype((*f->fn)())>());
+        } catch (r_unwind& u) {
+          inner = u.token;
         } catch (...) {
           f->error = std::current_exception();
           return R_NilValue;
         }
+        // A region inside this one stopped an R jump. Let it go on from
+        // here, now that the C++ objects of `fn` are gone, so that this
+        // region stops it in turn: returning normally would overwrite the
+        // jump's value in a shared token.
+        R_ContinueUnwind(inner);
       },
       &f,
       [](void* data, Rboolean jump) {

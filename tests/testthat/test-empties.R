@@ -61,7 +61,7 @@ test_that("the input list and its elements are not modified", {
   expect_identical(x, copy)
 })
 
-test_that("a long element made mostly of empty strings is handled in one pass", {
+test_that("a long element made mostly of empty strings keeps its other strings in order", {
   n <- 1e6
   x <- character(n)
   keep <- seq(1, n, by = 10)

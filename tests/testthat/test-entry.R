@@ -35,10 +35,11 @@ test_that("a refused argument raises a condition with message, call and cppstack
 })
 
 test_that("errors print with the R function's call", {
-  expect_snapshot(error = TRUE, {
-    paste_collapse("a", c("x", "y"))
-    nth_elem_num(list(1), "2")
-  })
+  printed <- function(expr) as.character(try(expr, silent = TRUE))
+  expect_identical(printed(paste_collapse("a", c("x", "y"))),
+                   "Error in paste_collapse(\"a\", c(\"x\", \"y\")) : expecting a single value\n")
+  expect_identical(printed(nth_elem_num(list(1), "2")),
+                   "Error in nth_elem_num(list(1), \"2\") : not compatible with requested type\n")
 })
 
 test_that("the rightmost unacceptable argument is reported", {

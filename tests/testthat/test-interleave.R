@@ -72,7 +72,9 @@ test_that("correct_interleave() picks the order that spells the target", {
     list("NAb", NA_character_, "b", c(NA_character_, "b")),
     list("x", "", "x", c("", "x")),
     list("AB", "a", "b", NA_character_),
-    list("a b", "a", "b", NA_character_)
+    list("a b", "a", "b", NA_character_),
+    list("ab12zz", "ab", "12", NA_character_),
+    list("ab1", "ab", "12", NA_character_)
   )
   for (case in cases) {
     expect_identical(correct_interleave(case[[1]], case[[2]], case[[3]]), case[[4]])

@@ -1,0 +1,181 @@
+# How failures reach R: as the routine's own error or interrupt, never as a
+# value, whatever the global environment holds and whatever R code runs
+# while a failure waits to be handed on.
+
+interrupt_condition <- function() structure(class = c("interrupt", "condition"), list())
+
+test_that("a jump waiting while the random-number scope is left is not overwritten", {
+  noisy <- with_as_character(function(x, ...) {
+    warning("careful")
+    "n"
+  })
+  # Leaving the scope assigns .Random.seed; this binding calls routines
+  # then, a failing one and a succeeding one.
+  set.seed(1)
+  seed <- .Random.seed
+  busy <- FALSE
+  rm(".Random.seed", envir = globalenv())
+  makeActiveBinding(".Random.seed", function(v) {
+    if (!missing(v)) {
+      seed <<- v
+      if (!busy) {
+        busy <<- TRUE
+        on.exit(busy <<- FALSE)
+        try(paste_collapse(NULL, "-"), silent = TRUE)
+        paste_collapse(c("a", "b"), "-")
+      }
+    }
+    seed
+  }, globalenv())
+  on.exit(rm(".Random.seed", envir = globalenv()))
+  for (i in 1:2) {
+    expect_identical(tryCatch(paste_collapse(noisy, "-"), warning = function(w) "caught"), "caught")
+    expect_identical(tryCatch(nth_elem_chr(list(noisy), 1), warning = function(w) "caught"), "caught")
+  }
+  expect_identical(paste_collapse(c("x", "y"), "+"), "x+y")
+})
+
+test_that("base R's functions are used whatever the global environment holds", {
+  masks <- list(
+    stop = function(...) invisible(NULL),
+    tryCatch = function(expr, ...) "masked",
+    evalq = function(expr, envir) "masked",
+    quote = function(expr) expr,
+    conditionMessage = function(c) "masked",
+    simpleError = function(message, call = NULL) "masked",
+    sys.calls = function() base::stop("masked sys.calls"),
+    as.character = function(x, ...) "masked",
+    as.list = function(x, ...) list("masked"),
+    identity = function(x) "masked",
+    list = function(...) "masked"
+  )
+  boom <- with_as_character(function(x, ...) stop("boom"))
+  for (name in names(masks)) {
+    assign(name, masks[[name]], envir = globalenv())
+    cnd <- tryCatch(paste_collapse("a", c("x", "y")), error = identity)
+    eval_cnd <- tryCatch(paste_collapse(boom, "-"), error = identity)
+    got <- list(
+      cnd = class(cnd), msg = conditionMessage(cnd), call = deparse(conditionCall(cnd)),
+      eval = conditionMessage(eval_cnd),
+      chr = paste_collapse(1:2, "-"),
+      lst = paste_collapse_list(base::quote(cat("x")), "-"),
+      env = paste_collapse_list(list2env(list(a = "p")), "-")
+    )
+    rm(list = name, envir = globalenv())
+    expect_identical(got, list(
+      cnd = c("Rcpp::not_compatible", "C++Error", "error", "condition"),
+      msg = "expecting a single value", call = 'paste_collapse("a", c("x", "y"))',
+      eval = "boom", chr = "1-2", lst = c("cat", "x"), env = "p"
+    ), label = paste("with a global", name))
+  }
+})
+
+test_that("values that look like conditions are values", {
+  registerS3method("as.list", "tarnbeck_interrupt_list",
+                   function(x, ...) structure(list("a"), class = "interrupt"))
+  registerS3method("as.list", "tarnbeck_error_list", function(x, ...) simpleError("x"))
+  error_string <- with_as_character(function(x, ...) structure("a", class = "error"))
+  interrupt_string <- with_as_character(function(x, ...) structure("b", class = c("interrupt", "condition")))
+  error_object <- with_as_character(function(x, ...) simpleError("x"))
+
+  expect_identical(paste_collapse_list(structure(1, class = "tarnbeck_interrupt_list"), "-"), "a")
+  expect_identical(paste_collapse(error_string, "-"), "a")
+  expect_identical(paste_collapse(interrupt_string, "-"), "b")
+  expect_not_compatible(paste_collapse(error_object, "-"), "not compatible with STRSXP")
+  # simpleError("x") is a list: its NULL call is the element that fails.
+  expect_not_compatible(paste_collapse_list(structure(1, class = "tarnbeck_error_list"), "-"),
+                        "not compatible with STRSXP")
+})
+
+test_that("an interrupt that is resumed or suspended still ends the call without a value", {
+  stopper <- with_as_character(function(x, ...) {
+    signalCondition(interrupt_condition())
+    "not reached"
+  })
+  resumed <- tryCatch(
+    withCallingHandlers(paste_collapse(stopper, "-"), interrupt = function(i) invokeRestart("resume")),
+    error = conditionMessage
+  )
+  expect_identical(resumed, "the call was interrupted")
+  # A suspended interrupt waits until interrupts are allowed again, here or
+  # a little later.
+  suspended <- tryCatch({
+    r <- tryCatch(suspendInterrupts(paste_collapse(stopper, "-")), error = conditionMessage)
+    Sys.sleep(0.01)
+    r
+  }, interrupt = function(i) "interrupted later")
+  expect_true(suspended %in% c("the call was interrupted", "interrupted later"))
+  expect_identical(paste_collapse("a", "-"), "a")
+})
+
+test_that("a long call ends soon after a user interrupt, and the next call is normal", {
+  skip_on_os("windows")
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Some ten seconds of joining without an interrupt; one shared vector, so
+  # little memory.
+  x <- rep(list(rep("abcd", 1e4)), 1e6)
+  copy <- x[[1]]
+  system(sprintf("sleep 0.5; kill -INT %d", Sys.getpid()), wait = FALSE)
+  start <- Sys.time()
+  got <- tryCatch(paste_collapse_list(x, "-"), interrupt = function(i) "interrupted")
+  elapsed <- as.numeric(difftime(Sys.time(), start, units = "secs"))
+  expect_identical(got, "interrupted")
+  expect_lt(elapsed, 1.5)
+  expect_identical(x[[1]], copy)
+  expect_identical(paste_collapse_list(x[1:2], "-"), rep(paste(copy, collapse = "-"), 2))
+})
+
+test_that("leaving the random-number scope happens after a failure too", {
+  for (call in list(quote(paste_collapse(NULL, "-")), quote(nth_elem_num(list("a"), 1)))) {
+    if (exists(".Random.seed", envir = globalenv())) rm(".Random.seed", envir = globalenv())
+    try(eval(call), silent = TRUE)
+    expect_true(exists(".Random.seed", envir = globalenv()), label = deparse(call))
+  }
+  rm(".Random.seed", envir = globalenv())
+  paste_collapse("a", "-")
+  expect_true(exists(".Random.seed", envir = globalenv()))
+})
+
+test_that("every path that can warn unwinds cleanly when a handler ends the call", {
+  noisy_chr <- with_as_character(function(x, ...) {
+    warning("careful")
+    "n"
+  })
+  registerS3method("as.list", "tarnbeck_noisy_list", function(x, ...) {
+    warning("careful")
+    list("n")
+  })
+  noisy_list <- structure(1, class = "tarnbeck_noisy_list")
+  nested <- with_as_character(function(x, ...) paste_collapse(noisy_chr, "+"))
+  calls <- list(
+    quote(nth_elem_num(list(1), 3e9)),
+    quote(nth_elem_chr(list("a"), 1 + 1i)),
+    quote(nth_elem_num(list(1 + 1i), 1)),
+    quote(paste_collapse(noisy_chr, "-")),
+    quote(paste_collapse_list(list("a", noisy_chr), "-")),
+    quote(paste_collapse_list(noisy_list, "-")),
+    quote(remove_empty_strings(noisy_list)),
+    quote(paste_collapse(nested, "-"))
+  )
+  for (call in calls) {
+    for (i in 1:2) {
+      expect_identical(tryCatch(eval(call), warning = function(w) "caught"), "caught", label = deparse(call))
+    }
+  }
+
+  # Entering and leaving the scope read and assign .Random.seed.
+  set.seed(1)
+  seed <- .Random.seed
+  rm(".Random.seed", envir = globalenv())
+  makeActiveBinding(".Random.seed", function(v) {
+    if (!missing(v)) seed <<- v
+    warning("seed")
+    seed
+  }, globalenv())
+  on.exit(rm(".Random.seed", envir = globalenv()))
+  for (i in 1:2) {
+    expect_identical(tryCatch(paste_collapse("a", "-"), warning = function(w) "caught"), "caught")
+    expect_identical(tryCatch(paste_collapse(NULL, "-"), warning = function(w) "caught"), "caught")
+  }
+  expect_identical(suppressWarnings(paste_collapse(c("a", "b"), "-")), "a-b")
+})
