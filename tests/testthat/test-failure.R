@@ -113,13 +113,15 @@ test_that("a long call ends soon after a user interrupt, and the next call is no
   skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
   # Some ten seconds of joining without an interrupt; one shared vector, so
   # little memory.
-  x <- rep(list(rep("abcd", 1e4)), 1e6)
+  x <- rep(list(rep("abcd", 1e4)), 6e4)
   copy <- x[[1]]
-  system(sprintf("sleep 0.5; kill -INT %d", Sys.getpid()), wait = FALSE)
+  # In parentheses, or system() would wait for the sleep.
+  system(sprintf("(sleep 0.5; kill -INT %d)", Sys.getpid()), wait = FALSE)
   start <- Sys.time()
   got <- tryCatch(paste_collapse_list(x, "-"), interrupt = function(i) "interrupted")
   elapsed <- as.numeric(difftime(Sys.time(), start, units = "secs"))
   expect_identical(got, "interrupted")
+  expect_gt(elapsed, 0.4)
   expect_lt(elapsed, 1.5)
   expect_identical(x[[1]], copy)
   expect_identical(paste_collapse_list(x[1:2], "-"), rep(paste(copy, collapse = "-"), 2))
