@@ -28,9 +28,10 @@ test: install
 test-other-rcpp:
 	bash .ci/other-rcpp.sh
 
-document:
+# Documents the installed package, so that roxygen2 needs no build tools.
+document: install
 	$(RSCRIPT) .ci/deps.R roxygen2
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"))'
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
 
 build:
 	$(R) CMD build --no-manual .

@@ -8,6 +8,9 @@
 #'   [as.character()]).
 #' @return A character vector of `length(x) + length(y)` strings, without
 #'   attributes, or `NA_character_` when the lengths differ by two or more.
+#' @seealso `c(rbind(x, y))` in base R, which recycles the shorter vector
+#'   instead of answering `NA`.
+#' @family interleaving
 #' @export
 #' @examples
 #' interleave_strings(c("a1", "a2"), c("b1", "b2"))
@@ -28,6 +31,10 @@ interleave_strings <- function(x, y) {
 #'   character vector ends the call with an error.
 #' @return A list as long as `x`. When `x` and `y` differ in length, every
 #'   element is `NA_character_` and no element is looked at.
+#' @seealso `Map(interleave_strings, x, y)` in base R, or
+#'   `purrr::map2(x, y, interleave_strings)`, which keep names and refuse
+#'   lists of different lengths.
+#' @family interleaving
 #' @export
 #' @examples
 #' interleave_string_list(list(c("a1", "a2"), "a3"), list(c("b1", "b2"), c("b3", "b4")))
@@ -44,11 +51,15 @@ interleave_string_list <- function(x, y) {
 #' between, starting with `y`. Comparison is byte for byte: case, spaces and
 #' encodings count. A missing piece or target reads as `"NA"`.
 #'
-#' @param target A single string.
+#' @param target A single string. `NA_character_` reads as `"NA"`; a
+#'   logical `NA` is refused with "expecting a string".
 #' @param x,y Character vectors of pieces.
 #' @return `y` itself when `x` is empty, `x` itself when `y` is empty, else
 #'   the interleaved pieces in the order that spells `target` (the `x`-first
 #'   order when both do), or `NA_character_` when neither does.
+#' @seealso [paste0()] with `collapse = ""` on both orders, which builds the
+#'   joined text where this compares piece by piece.
+#' @family interleaving
 #' @export
 #' @examples
 #' correct_interleave("ab12cd", c("ab", "cd"), "12")
@@ -70,6 +81,8 @@ correct_interleave <- function(target, x, y) {
 #' @return A list as long as `targets`, without names. When the lengths of
 #'   `targets`, `x` and `y` do not all match, every element is
 #'   `NA_character_`.
+#' @seealso `Map(correct_interleave, targets, x, y)` in base R.
+#' @family interleaving
 #' @export
 #' @examples
 #' correct_interleave_list(c("ab12", "34cd"), list("ab", "cd"), list("12", "34"))

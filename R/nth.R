@@ -11,6 +11,10 @@
 #'   as long as `x`, without names. Where a vector has no element at the
 #'   position (`n = 0`, beyond its length, an empty vector, `n = NA`) it holds
 #'   `NA`.
+#' @seealso `vapply(x, function(v) v[n], numeric(1))` in base R, or
+#'   `purrr::map_dbl(x, n, .default = NA)` and `purrr::map_chr()`, which do
+#'   not count from the end and keep names.
+#' @family list elements
 #' @export
 #' @examples
 #' x <- list(c(1, 2, 3), c(4, 5))

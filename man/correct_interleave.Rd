@@ -7,7 +7,8 @@
 correct_interleave(target, x, y)
 }
 \arguments{
-\item{target}{A single string.}
+\item{target}{A single string. \code{NA_character_} reads as \code{"NA"}; a
+logical \code{NA} is refused with "expecting a string".}
 
 \item{x, y}{Character vectors of pieces.}
 }
@@ -28,3 +29,13 @@ correct_interleave("12ab", "ab", "12")
 # neither order spells the target
 correct_interleave("AB", "a", "b")
 }
+\seealso{
+\code{\link[=paste0]{paste0()}} with \code{collapse = ""} on both orders, which builds the
+joined text where this compares piece by piece.
+
+Other interleaving: 
+\code{\link{correct_interleave_list}()},
+\code{\link{interleave_string_list}()},
+\code{\link{interleave_strings}()}
+}
+\concept{interleaving}

@@ -26,3 +26,12 @@ correct_interleave_list(c("ab12", "34cd"), list("ab", "cd"), list("12", "34"))
 # lengths that do not match
 correct_interleave_list(c("ab", "cd"), list("a", "c", "e"), list("b", "d"))
 }
+\seealso{
+\code{Map(correct_interleave, targets, x, y)} in base R.
+
+Other interleaving: 
+\code{\link{correct_interleave}()},
+\code{\link{interleave_string_list}()},
+\code{\link{interleave_strings}()}
+}
+\concept{interleaving}

@@ -23,3 +23,14 @@ interleave_string_list(list(c("a1", "a2"), "a3"), list(c("b1", "b2"), c("b3", "b
 # lists of different lengths
 interleave_string_list(list("a", "b"), list("c"))
 }
+\seealso{
+\code{Map(interleave_strings, x, y)} in base R, or
+\code{purrr::map2(x, y, interleave_strings)}, which keep names and refuse
+lists of different lengths.
+
+Other interleaving: 
+\code{\link{correct_interleave_list}()},
+\code{\link{correct_interleave}()},
+\code{\link{interleave_strings}()}
+}
+\concept{interleaving}

@@ -26,3 +26,13 @@ interleave_strings(c("a1", "a2"), c("b1", "b2", "b3"))
 # no alternation possible
 interleave_strings(c("a1", "a2", "a3"), "b1")
 }
+\seealso{
+\code{c(rbind(x, y))} in base R, which recycles the shorter vector
+instead of answering \code{NA}.
+
+Other interleaving: 
+\code{\link{correct_interleave_list}()},
+\code{\link{correct_interleave}()},
+\code{\link{interleave_string_list}()}
+}
+\concept{interleaving}

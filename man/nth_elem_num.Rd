@@ -33,3 +33,12 @@ nth_elem_num(x, -1)
 nth_elem_num(x, 3)
 nth_elem_chr(list(c("a", "b"), "c", character()), -1)
 }
+\seealso{
+\code{vapply(x, function(v) v[n], numeric(1))} in base R, or
+\code{purrr::map_dbl(x, n, .default = NA)} and \code{purrr::map_chr()}, which do
+not count from the end and keep names.
+
+Other list elements: 
+\code{\link{remove_empty_strings}()}
+}
+\concept{list elements}

@@ -10,18 +10,26 @@ paste_collapse(x, collapse)
 \item{x}{A character vector. Logical, integer, double, complex and raw
 vectors are converted with \code{\link[=as.character]{as.character()}} (a factor gives its labels).}
 
-\item{collapse}{A single string to put between neighbours; \code{NA} joins as
-\code{"NA"}.}
+\item{collapse}{A single string to put between neighbours.
+\code{NA_character_} joins as \code{"NA"}; a logical \code{NA} is not a string and is
+refused with "expecting a string".}
 }
 \value{
 A character vector of length one.
 }
 \description{
 Joins the strings of \code{x}, in order, with \code{collapse} between neighbours,
-like \code{paste(x, collapse = collapse)} but byte for byte: no string is
-re-encoded, and the result carries the native encoding mark.
+as \code{paste(x, collapse = collapse)} does, but faster and with missing
+strings joined as the text \code{"NA"}.
 }
 \details{
+When every string (and \code{collapse}) is ASCII, unmarked, or marked with the
+session's own encoding, the bytes are joined as they are and the result is
+marked native. Otherwise the strings' UTF-8 translations are joined and
+the result is marked UTF-8, so that it equals what \code{\link[=paste]{paste()}} gives. A
+string marked \code{"bytes"} is never translated: with one among the strings,
+the bytes are joined unchanged and the result is marked \code{"bytes"}.
+
 A missing string is joined as the two characters \code{"NA"}, so the result is
 never \code{NA}. An empty vector gives \code{""}. Names play no part.
 }
@@ -30,3 +38,11 @@ paste_collapse(c("a", "b", "c"), ", ")
 paste_collapse(c("a", NA), "-")
 paste_collapse(character(), "-")
 }
+\seealso{
+\code{\link[=paste]{paste()}} with \code{collapse}, which this replaces;
+\code{stringi::stri_flatten()}, which gives \code{NA} for a missing string.
+
+Other collapsing: 
+\code{\link{paste_collapse_list}()}
+}
+\concept{collapsing}

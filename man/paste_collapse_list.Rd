@@ -9,8 +9,9 @@ paste_collapse_list(x, collapse)
 \arguments{
 \item{x}{A list of character vectors.}
 
-\item{collapse}{A single string to put between neighbours; \code{NA} joins as
-\code{"NA"}.}
+\item{collapse}{A single string to put between neighbours.
+\code{NA_character_} joins as \code{"NA"}; a logical \code{NA} is refused with
+"expecting a string".}
 }
 \value{
 A character vector as long as \code{x}, without names. An empty element
@@ -18,7 +19,7 @@ gives \code{""}, and missing strings join as \code{"NA"}.
 }
 \description{
 Collapses each element of \code{x} as \code{\link[=paste_collapse]{paste_collapse()}} does and returns one
-string per element.
+string per element, each marked as \code{\link[=paste_collapse]{paste_collapse()}} explains.
 }
 \details{
 Elements are read as character vectors: numbers and logicals through
@@ -30,3 +31,12 @@ vector that is not a list is taken as \code{as.list(x)}. Names are not kept.
 paste_collapse_list(list(c("a", "b"), "c", 1:3), "-")
 paste_collapse_list(list(NA, character()), "+")
 }
+\seealso{
+\code{vapply(x, paste, "", collapse = collapse)} in base R;
+\code{stringi::stri_join_list(x, collapse = collapse)}, which gives \code{NA} for
+an element holding a missing string.
+
+Other collapsing: 
+\code{\link{paste_collapse}()}
+}
+\concept{collapsing}

@@ -10,7 +10,8 @@ remove_empty_strings(x)
 \item{x}{A list of character vectors.}
 }
 \value{
-A list as long as \code{x}, with all of its attributes.
+A list as long as \code{x}, with the attributes of \code{x} (but for a data
+frame that lost strings, as above).
 }
 \description{
 Drops the strings of length zero from each element of \code{x}. Missing values
@@ -22,8 +23,25 @@ An element that lost strings becomes a new character vector that keeps only
 its names. Numbers and logicals take part in their \code{\link[=as.character]{as.character()}} form;
 an element that cannot be read as a character vector ends the call with an
 error. A vector that is not a list is taken as \code{as.list(x)}.
+
+The result keeps the attributes of \code{x}, with one exception: a data frame
+(a tibble too) whose columns lose strings would have columns of different
+lengths, so it comes back as a plain list of its cleaned columns, with its
+names and other attributes but without its class and row names. A data
+frame that loses nothing comes back as it is.
 }
 \examples{
 remove_empty_strings(list(a = c(x = "s", y = "", z = "t"), b = c("", "")))
 remove_empty_strings(list(c(NA, "", " ")))
+# a data frame whose columns lose strings becomes a list
+remove_empty_strings(data.frame(id = c("a", "", "c"), v = c("x", "y", "z")))
 }
+\seealso{
+\code{lapply(x, function(v) v[nzchar(v)])} in base R;
+\code{stringi::stri_remove_empty()}, which cleans one vector and drops its
+names.
+
+Other list elements: 
+\code{\link{nth_elem_num}()}
+}
+\concept{list elements}

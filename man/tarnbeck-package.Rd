@@ -4,10 +4,40 @@
 \name{tarnbeck-package}
 \alias{tarnbeck}
 \alias{tarnbeck-package}
-\title{tarnbeck: Fast Collapsing, Interleaving and Cleaning of Character Vectors}
+\title{tarnbeck: fast collapsing, interleaving and cleaning of character vectors}
 \description{
-Compiled routines for everyday string jobs on character vectors and lists of them: collapsing a vector into one string, interleaving two vectors, choosing the interleaving order that spells a target string, taking the n-th element of every vector of a list and removing empty strings. Every routine is linear in its input and keeps strings, their encodings and missing values exactly as they came in.
+Compiled routines for everyday jobs on character vectors and lists of
+them. Missing strings are kept (or joined as \code{"NA"}), input that cannot be
+served gives \code{NA} instead of an error, and arguments of the wrong kind are
+refused with classed errors.
 }
+\section{Collapsing}{
+
+\itemize{
+\item \code{\link[=paste_collapse]{paste_collapse()}}: join one vector into one string.
+\item \code{\link[=paste_collapse_list]{paste_collapse_list()}}: join every vector of a list, one string each.
+}
+}
+
+\section{Interleaving}{
+
+\itemize{
+\item \code{\link[=interleave_strings]{interleave_strings()}}: take the elements of two vectors in turn.
+\item \code{\link[=interleave_string_list]{interleave_string_list()}}: do that pairwise over two lists.
+\item \code{\link[=correct_interleave]{correct_interleave()}}: the interleaving order whose pieces spell a target.
+\item \code{\link[=correct_interleave_list]{correct_interleave_list()}}: do that for a vector of targets.
+}
+}
+
+\section{List elements}{
+
+\itemize{
+\item \code{\link[=nth_elem_num]{nth_elem_num()}}, \code{\link[=nth_elem_chr]{nth_elem_chr()}}: the n-th element of every vector of
+a list, counted from the end for negative \code{n}.
+\item \code{\link[=remove_empty_strings]{remove_empty_strings()}}: drop the \code{""} strings from every vector of a list.
+}
+}
+
 \author{
 \strong{Maintainer}: Tarnbeck Developers \email{tarnbeck@example.org} [copyright holder]
 

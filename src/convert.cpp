@@ -44,15 +44,16 @@ SEXP coerce(SEXP x, SEXPTYPE type) {
 
 }  // namespace
 
-std::string as_string(SEXP x) {
+marked_string as_string(SEXP x) {
   if (TYPEOF(x) != STRSXP) {
     refuse("expecting a string");
   }
   if (XLENGTH(x) != 1) {
     refuse("expecting a single value");
   }
-  text t = string_text(read_element<SEXP>(x, 0, STRING_ELT));
-  return std::string(t.data, t.size);
+  SEXP s = read_element<SEXP>(x, 0, STRING_ELT);
+  text t = string_text(s);
+  return marked_string{std::string(t.data, t.size), Rf_getCharCE(s)};
 }
 
 Rcpp::CharacterVector as_character_vector(SEXP x) {

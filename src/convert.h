@@ -13,10 +13,13 @@
 
 #include <string>
 
+#include "strings.h"
+
 namespace tarnbeck {
 
-// A character vector of one element; its bytes exactly as R stores them.
-std::string as_string(SEXP x);
+// A character vector of one element: its bytes exactly as R stores them,
+// with the string's encoding mark.
+marked_string as_string(SEXP x);
 
 // A character vector as it is; atomic vectors through R's as.character
 // (factors give their labels); a symbol as its name.

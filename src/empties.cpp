@@ -75,6 +75,19 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
     return list;
   }));
   SEXP out_ = out;
-  for_each_character(x, [&](R_xlen_t i, SEXP elt) { SET_VECTOR_ELT(out_, i, remove_empties(elt)); });
+  bool removed = false;
+  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
+    SEXP kept = remove_empties(elt);
+    removed = removed || kept != elt;
+    SET_VECTOR_ELT(out_, i, kept);
+  });
+  // Columns of different lengths are no data frame: what comes back then is
+  // the plain list of the columns.
+  if (removed && Rf_inherits(x_, "data.frame")) {
+    r_safe([&] {
+      Rf_setAttrib(out_, R_ClassSymbol, R_NilValue);
+      Rf_setAttrib(out_, R_RowNamesSymbol, R_NilValue);
+    });
+  }
   return out;
 }

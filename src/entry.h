@@ -26,8 +26,12 @@ template <typename T>
 T from_sexp(SEXP x);
 
 template <>
-inline std::string from_sexp<std::string>(SEXP x) {
+inline marked_string from_sexp<marked_string>(SEXP x) {
   return as_string(x);
+}
+template <>
+inline std::string from_sexp<std::string>(SEXP x) {
+  return as_string(x).bytes;
 }
 template <>
 inline Rcpp::CharacterVector from_sexp<Rcpp::CharacterVector>(SEXP x) {
@@ -49,11 +53,11 @@ SEXP to_sexp(const Handle& x) {
 }
 
 // A string result becomes a new character vector of one element.
-inline SEXP to_sexp(const std::string& x) {
-  check_string_size(x.size());
+inline SEXP to_sexp(const marked_string& x) {
+  check_string_size(x.bytes.size());
   return r_safe([&] {
     SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-    SET_STRING_ELT(out, 0, new_string(x.data(), x.size()));
+    SET_STRING_ELT(out, 0, new_string(x.bytes.data(), x.bytes.size(), x.encoding));
     UNPROTECT(1);
     return out;
   });

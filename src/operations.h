@@ -8,9 +8,12 @@
 
 #include <string>
 
+#include "strings.h"
+
 // collapse.cpp
-std::string PasteCollapse(Rcpp::CharacterVector x, std::string collapse);
-Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, std::string collapse);
+// The joined text is marked as collapse.cpp explains.
+tarnbeck::marked_string PasteCollapse(Rcpp::CharacterVector x, tarnbeck::marked_string collapse);
+Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, tarnbeck::marked_string collapse);
 
 // interleave.cpp
 Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 
 namespace tarnbeck {
 
@@ -21,6 +22,13 @@ inline text string_text(SEXP chr) {
   return text{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
 }
 
+// Bytes with the encoding that R marks them with as an R string: CE_NATIVE,
+// CE_UTF8, CE_LATIN1 or CE_BYTES.
+struct marked_string {
+  std::string bytes;
+  cetype_t encoding;
+};
+
 // R refuses strings longer than INT_MAX bytes with an R error; check first
 // so that the refusal is a C++ exception.
 inline void check_string_size(std::size_t size) {
@@ -29,10 +37,10 @@ inline void check_string_size(std::size_t size) {
   }
 }
 
-// A new R string in the native encoding. The caller checks the size first and
-// calls this inside a region.
-inline SEXP new_string(const char* data, std::size_t size) {
-  return Rf_mkCharLenCE(data, static_cast<int>(size), CE_NATIVE);
+// A new R string, in the native encoding unless said otherwise. The caller
+// checks the size first and calls this inside a region.
+inline SEXP new_string(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
+  return Rf_mkCharLenCE(data, static_cast<int>(size), encoding);
 }
 
 // A new character vector of length 1 holding NA_STRING, the answer of the

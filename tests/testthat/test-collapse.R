@@ -23,15 +23,50 @@ test_that("the result is a new plain string", {
   expect_false(is.na(paste_collapse(NA_character_, "-")))
 })
 
-test_that("strings are joined byte for byte and marked native", {
-  u <- "\u00e9t\u00e9"
-  l <- latin1("caf\u00e9")
-  out <- paste_collapse(c(u, l), "|")
-  expect_identical(charToRaw(out), c(charToRaw(u), charToRaw("|"), charToRaw(l)))
-  expect_identical(Encoding(out), "unknown")
-  out <- paste_collapse_list(list(c(l, l)), "")
-  expect_identical(charToRaw(out), rep(charToRaw(l), 2))
-  expect_identical(Encoding(out), "unknown")
+test_that("joins keep text valid whatever the pieces' marks", {
+  skip_if_not(isTRUE(l10n_info()[["UTF-8"]]), "needs a UTF-8 session")
+  bytes <- function(x) {
+    Encoding(x) <- "bytes"
+    x
+  }
+  native <- "na\u00efve"
+  Encoding(native) <- "unknown"
+  pieces <- list(
+    ascii = "abc", native = native, utf8 = "\u00e9t\u00e9", latin1 = latin1("caf\u00e9"),
+    bytes = bytes(latin1("\u00e0")), na = NA_character_
+  )
+  seps <- list(ascii = "-", utf8 = "\u00b7", latin1 = latin1("\u00e8"), bytes = bytes(latin1("\u00e7")))
+  raw_join <- function(x, sep) {
+    unlist(lapply(seq_along(x), function(i) {
+      c(if (i > 1) charToRaw(sep), charToRaw(if (is.na(x[[i]])) "NA" else x[[i]]))
+    }))
+  }
+  problems <- character()
+  for (a in names(pieces)) for (b in names(pieces)) for (s in names(seps)) {
+    x <- c(pieces[[a]], pieces[[b]])
+    sep <- seps[[s]]
+    marks <- c(a, b, s)
+    for (list_element in c(FALSE, TRUE)) {
+      out <- if (list_element) paste_collapse_list(list(x), sep) else paste_collapse(x, sep)
+      label <- paste(c(marks, if (list_element) "in a list"), collapse = " ")
+      if ("bytes" %in% marks) {
+        ok <- identical(charToRaw(out), raw_join(x, sep)) && Encoding(out) == "bytes"
+      } else {
+        ok <- identical(out, paste(ifelse(is.na(x), "NA", x), collapse = sep)) && validUTF8(out)
+        if (!"latin1" %in% marks) {
+          # Nothing to translate: the same bytes, marked native.
+          ok <- ok && identical(charToRaw(out), raw_join(x, sep)) && Encoding(out) == "unknown"
+        }
+      }
+      if (!ok) problems <- c(problems, label)
+    }
+  }
+  expect_identical(problems, character())
+
+  # One piece: the separator plays no part.
+  expect_identical(Encoding(paste_collapse(native, seps$latin1)), "unknown")
+  expect_identical(paste_collapse(pieces$latin1, "-"), "caf\u00e9")
+  expect_identical(nchar(paste_collapse(c(pieces$latin1, pieces$utf8), "")), 7L)
 })
 
 test_that("paste_collapse_list() collapses each element in list order", {

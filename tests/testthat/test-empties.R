@@ -69,3 +69,17 @@ test_that("a long element made mostly of empty strings keeps its other strings i
   out <- remove_empty_strings(list(x))
   expect_identical(out, list(x[keep]))
 })
+
+test_that("a data frame that loses strings comes back as the plain list of its columns", {
+  df <- data.frame(id = c("a", "", "c"), v = c("x", "y", "z"))
+  attr(df, "note") <- "kept"
+  expect_identical(remove_empty_strings(df), structure(list(id = c("a", "c"), v = c("x", "y", "z")), note = "kept"))
+  tbl <- structure(list(p = c("", "q")), class = c("tbl_df", "tbl", "data.frame"), row.names = 1:2)
+  expect_identical(remove_empty_strings(tbl), list(p = "q"))
+  # Nothing removed: the data frame as it was; other classed lists keep
+  # their class either way.
+  whole <- data.frame(id = c("a", "b"), v = c("x", "y"))
+  expect_identical(remove_empty_strings(whole), whole)
+  classed <- structure(list(c("", "s")), class = "mine", row.names = 1L)
+  expect_identical(remove_empty_strings(classed), structure(list("s"), class = "mine", row.names = 1L))
+})
