@@ -5,9 +5,13 @@ RSCRIPT ?= Rscript
 PKG     := tarnbeck
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := $(PKG)_$(VERSION).tar.gz
-# Install into this library instead of R's default one, if set.
-LIB     ?=
-LIBFLAG := $(if $(LIB),--library=$(LIB),)
+
+# The library that dependencies and the package are installed into, and that
+# every target loads them from first: LIB when given (created if missing),
+# else R's first writable library, or the personal one.
+LIB ?=
+TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
+export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
 .PHONY: all deps install test test-other-rcpp document build check asan valgrind gctorture bench clean
 
@@ -17,7 +21,7 @@ deps:
 	$(RSCRIPT) .ci/deps.R Rcpp
 
 install: deps
-	$(R) CMD INSTALL --preclean --no-multiarch $(LIBFLAG) .
+	$(R) CMD INSTALL --preclean --no-multiarch --library='$(TARGET_LIB)' .
 
 test: install
 	$(RSCRIPT) .ci/deps.R testthat
@@ -50,8 +54,8 @@ gctorture: install
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
 bench: install
-	$(RSCRIPT) .ci/deps.R bench stringi
+	$(RSCRIPT) .ci/deps.R --needs=bench
 	$(RSCRIPT) bench/run.R
 
 clean:
-	rm -rf src/*.o src/*.so $(PKG)_*.tar.gz $(PKG).Rcheck check .lib
+	rm -rf src/*.o src/*.so $(PKG)_*.tar.gz $(PKG).Rcheck check .lib tests/testthat/_snaps/*.new.md

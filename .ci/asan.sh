@@ -14,7 +14,7 @@ build_lib asan \
 asan_rt=$(gcc -print-file-name=libasan.so)
 log=$lib/test.log
 status=0
-R_LIBS="$lib" \
+R_LIBS="$lib${R_LIBS:+:$R_LIBS}" \
   LD_PRELOAD="$asan_rt" \
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:exitcode=86" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

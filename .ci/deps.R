@@ -1,16 +1,45 @@
 # Installs the R packages named on the command line that are not installed
-# yet, from the repository R is configured with. Rcpp goes first: the package
-# links to it.
-pkgs <- commandArgs(trailingOnly = TRUE)
+# yet, into the first library on .libPaths() (the one `make` was given as LIB,
+# or the one .ci/lib.R chose), from the repository R is configured with.
+# Rcpp goes first: the package links to it. `--needs=NAME` stands for the
+# packages of DESCRIPTION's Config/Needs/NAME field. The last line of a
+# failure names what could not be installed and why.
+args <- commandArgs(trailingOnly = TRUE)
+needs <- sub("^--needs=", "", grep("^--needs=", args, value = TRUE))
+pkgs <- grep("^--needs=", args, value = TRUE, invert = TRUE)
+for (field in needs) {
+  value <- read.dcf("DESCRIPTION", fields = paste0("Config/Needs/", field))[1, 1]
+  if (!is.na(value)) pkgs <- c(pkgs, trimws(strsplit(value, ",")[[1]]))
+}
 pkgs <- unique(c(intersect("Rcpp", pkgs), pkgs))
-missing <- pkgs[!vapply(pkgs, requireNamespace, logical(1), quietly = TRUE)]
-if (length(missing) > 0) {
-  repos <- getOption("repos")
-  if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
-    stop("no CRAN repository configured: set options(repos = ...) first")
+installed <- function(p) vapply(p, requireNamespace, logical(1), quietly = TRUE)
+missing <- pkgs[!installed(pkgs)]
+if (length(missing) == 0) quit(status = 0)
+
+repos <- getOption("repos")
+if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
+  stop("no CRAN repository configured: set options(repos = ...) in ~/.Rprofile, then try again")
+}
+lib <- .libPaths()[1]
+# fs (needed by testthat) links to libuv; without the system library its
+# build stops unless told to use the copy it bundles.
+if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
+message("installing into ", lib, ": ", paste(missing, collapse = ", "))
+failed_builds <- character()
+withCallingHandlers(
+  install.packages(missing, lib = lib, Ncpus = max(1L, parallel::detectCores())),
+  warning = function(w) {
+    hit <- regmatches(conditionMessage(w), regexec("package '([^']+)' had non-zero exit status",
+                                                   conditionMessage(w)))[[1]]
+    if (length(hit) == 2) failed_builds <<- c(failed_builds, hit[[2]])
   }
-  message("installing: ", paste(missing, collapse = ", "))
-  install.packages(missing, Ncpus = max(1L, parallel::detectCores() %/% 2L))
-  still <- missing[!vapply(missing, requireNamespace, logical(1), quietly = TRUE)]
-  if (length(still) > 0) stop("could not install: ", paste(still, collapse = ", "))
+)
+still <- missing[!installed(missing)]
+if (length(still) > 0) {
+  why <- if (length(failed_builds) > 0) {
+    paste0(": building ", paste(unique(failed_builds), collapse = ", "),
+           " failed (its own messages above say what it lacks)")
+  } else ": see the messages above"
+  message("could not install ", paste(still, collapse = ", "), " into ", lib, why)
+  quit(status = 1)
 }

@@ -28,7 +28,7 @@ else
   ln -s "$debian_lib/Rcpp" "$work/rcpp/Rcpp"
 fi
 
-export R_LIBS="$work/pkg:$work/rcpp"
+export R_LIBS="$work/pkg:$work/rcpp${R_LIBS:+:$R_LIBS}"
 R CMD INSTALL --preclean --no-multiarch --library="$work/pkg" .
 Rscript -e 'v <- packageVersion("Rcpp"); message("Rcpp ", v, " from ", find.package("Rcpp"))'
 Rscript .ci/test.R

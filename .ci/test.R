@@ -13,7 +13,8 @@ library(tarnbeck)
 # Run every test: a planted fault must show in the whole suite's count.
 testthat::set_max_fails(Inf)
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"),
-        " with Rcpp ", packageVersion("Rcpp"), " from ", find.package("Rcpp"))
+        " with Rcpp ", packageVersion("Rcpp"), " from ", find.package("Rcpp"),
+        " and testthat ", packageVersion("testthat"), " from ", find.package("testthat"))
 
 # R reports a PROTECT imbalance only on the error stream ("Warning: stack
 # imbalance in '.Call'"), never as a condition: keep that stream to look for

@@ -15,7 +15,7 @@ log=$lib/valgrind.log
 status=0
 # Fewer repetitions of the leak test, and not the 2 GiB string test: valgrind runs
 # some 30 times slower.
-R_LIBS="$lib" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} TARNBECK_TEST_LARGE=false TARNBECK_VALGRIND=true \
+R_LIBS="$lib${R_LIBS:+:$R_LIBS}" TARNBECK_LEAK_CALLS=${TARNBECK_LEAK_CALLS:-5000} TARNBECK_TEST_LARGE=false TARNBECK_VALGRIND=true \
   R --vanilla -d "valgrind --error-exitcode=1 --track-origins=yes --leak-check=full \
       --show-leak-kinds=definite --errors-for-leak-kinds=definite --log-file=$log" \
   --no-echo -f .ci/test.R || status=$?

@@ -13,6 +13,8 @@ suppressPackageStartupMessages({
   library(stringi)
 })
 
+message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"))
+
 args <- commandArgs(trailingOnly = TRUE)
 out_file <- if (length(args) >= 1) args[[1]] else file.path("bench", "RESULTS.md")
 min_time <- as.numeric(Sys.getenv("TARNBECK_BENCH_MIN_TIME", "0.5"))
