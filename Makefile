@@ -21,7 +21,8 @@ deps:
 	$(RSCRIPT) .ci/deps.R Rcpp
 
 install: deps
-	$(R) CMD INSTALL --preclean --no-multiarch --library='$(TARGET_LIB)' .
+	# --clean: the build leaves no object files in the work tree.
+	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
 
 test: install
 	$(RSCRIPT) .ci/deps.R testthat

@@ -16,10 +16,9 @@ cd "$root/clone"
 export R_LIBS_SITE="$root/site" R_LIBS_USER="$root/user" R_LIBS=
 unset R_LIBS
 make install LIB="$root/lib"
-make test LIB="$root/lib" | tee "$root/test.log"
+make test LIB="$root/lib" 2>&1 | tee "$root/test.log"
 
-grep -q "tarnbeck .* from $root/lib/tarnbeck" "$root/test.log" ||
-  grep -q "from $root/lib/tarnbeck" "$root/test.log" || {
+grep -q "^tarnbeck .* from $root/lib/tarnbeck " "$root/test.log" || {
   echo "the tests did not load tarnbeck from LIB ($root/lib)" >&2
   exit 1
 }
