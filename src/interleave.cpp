@@ -28,15 +28,23 @@ SEXP interleave(SEXP x, SEXP y) {
   const SEXP* trail_array = string_array(trail);
 
   SEXP out = PROTECT(Rf_allocVector(STRSXP, nx + ny));
+  // Only the references move, so nothing is worth prefetching.
   in_slices(n_trail, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t j = lo; j < hi; ++j) {
-      SET_STRING_ELT(out, 2 * j, string_at(lead, lead_array, j, n_lead));
-      SET_STRING_ELT(out, 2 * j + 1, string_at(trail, trail_array, j, n_trail));
+    if (lead_array != nullptr && trail_array != nullptr) {
+      for (R_xlen_t j = lo; j < hi; ++j) {
+        SET_STRING_ELT(out, 2 * j, lead_array[j]);
+        SET_STRING_ELT(out, 2 * j + 1, trail_array[j]);
+      }
+    } else {
+      for (R_xlen_t j = lo; j < hi; ++j) {
+        SET_STRING_ELT(out, 2 * j, STRING_ELT(lead, j));
+        SET_STRING_ELT(out, 2 * j + 1, STRING_ELT(trail, j));
+      }
     }
     return true;
   });
   if (n_lead > n_trail) {
-    SET_STRING_ELT(out, nx + ny - 1, string_at(lead, lead_array, n_trail, n_lead));
+    SET_STRING_ELT(out, nx + ny - 1, STRING_ELT(lead, n_trail));
   }
   UNPROTECT(1);
   return out;

@@ -32,11 +32,27 @@ inline Rcpp::List na_answers(R_xlen_t n) {
   return out;
 }
 
-inline void prefetch_elt(SEXP list, R_xlen_t i, R_xlen_t n) {
-  if (i + ahead < n) {
-    __builtin_prefetch(VECTOR_ELT(list, i + ahead));
+// The elements of a list, read through its data pointer unless it is an
+// ALTREP list; `prefetch(i)` asks for the element `ahead` places on.
+class list_view {
+ public:
+  explicit list_view(SEXP list)
+      : list_(list),
+        array_(ALTREP(list) ? nullptr : static_cast<const SEXP*>(DATAPTR_RO(list))),
+        n_(XLENGTH(list)) {}
+  R_xlen_t size() const { return n_; }
+  SEXP operator[](R_xlen_t i) const { return array_ != nullptr ? array_[i] : VECTOR_ELT(list_, i); }
+  void prefetch(R_xlen_t i) const {
+    if (array_ != nullptr && i + ahead < n_) {
+      prefetch_vector(array_, i + ahead);
+    }
   }
-}
+
+ private:
+  SEXP list_;
+  const SEXP* array_;
+  R_xlen_t n_;
+};
 
 // Element `i` of `list` as a character vector: as it is when it is one, else
 // converted and kept alive by `hold` until the next element.
@@ -56,14 +72,15 @@ inline SEXP character_elt(SEXP list, R_xlen_t i, Rcpp::RObject& hold) {
 // and must keep no object with a destructor alive.
 template <typename Step>
 void for_each_character(SEXP list, Step&& step) {
-  R_xlen_t n = XLENGTH(list);
+  list_view elts(list);
+  R_xlen_t n = elts.size();
   Rcpp::RObject hold;
   R_xlen_t i = 0;
   while (i < n) {
     r_safe([&] {
       for (; i < n; ++i) {
-        prefetch_elt(list, i, n);
-        SEXP elt = VECTOR_ELT(list, i);
+        elts.prefetch(i);
+        SEXP elt = elts[i];
         if (TYPEOF(elt) != STRSXP) {
           return;
         }
@@ -83,15 +100,16 @@ void for_each_character(SEXP list, Step&& step) {
 // position the element of `y` is converted before that of `x`.
 template <typename Step>
 void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
-  R_xlen_t n = XLENGTH(x);
+  list_view xs(x), ys(y);
+  R_xlen_t n = xs.size();
   Rcpp::RObject hold_x, hold_y;
   R_xlen_t i = 0;
   while (i < n) {
     r_safe([&] {
       for (; i < n; ++i) {
-        prefetch_elt(x, i, n);
-        prefetch_elt(y, i, n);
-        SEXP a = VECTOR_ELT(x, i), b = VECTOR_ELT(y, i);
+        xs.prefetch(i);
+        ys.prefetch(i);
+        SEXP a = xs[i], b = ys[i];
         if (TYPEOF(a) != STRSXP || TYPEOF(b) != STRSXP) {
           return;
         }

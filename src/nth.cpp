@@ -24,7 +24,13 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
   switch (TYPEOF(x)) {
     case REALSXP: {
       R_xlen_t i = nth_index(XLENGTH(x), n);
-      return i < 0 ? NA_REAL : read_element<double>(x, i, REAL_ELT);
+      if (i < 0) {
+        return NA_REAL;
+      }
+      // An ALTREP vector that has no data array at hand computes its
+      // elements, perhaps with R code.
+      const double* data = static_cast<const double*>(DATAPTR_OR_NULL(x));
+      return data != nullptr ? data[i] : read_element<double>(x, i, REAL_ELT);
     }
     // Integers and logicals read as R's coercion to double would give them,
     // without allocating the coerced vector.
@@ -52,7 +58,7 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
 Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   R_xlen_t len = x.size();
   Rcpp::NumericVector out(new_vector(REALSXP, len));
-  SEXP x_ = x;
+  list_view elts(x);
   double* values = REAL(out);
   Rcpp::RObject hold;
   // One region for the walk, so that it can check for an interrupt; the
@@ -60,8 +66,8 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   r_safe([&] {
     in_slices(len, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t i = lo; i < hi; ++i) {
-        prefetch_elt(x_, i, len);
-        values[i] = nth_double(VECTOR_ELT(x_, i), n, hold);
+        elts.prefetch(i);
+        values[i] = nth_double(elts[i], n, hold);
       }
       return true;
     });
@@ -73,9 +79,35 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   R_xlen_t len = x.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, len));
   SEXP out_ = out;
-  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
-    R_xlen_t j = nth_index(XLENGTH(elt), n);
-    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+  list_view elts(x);
+  Rcpp::RObject hold;
+  // Storing a string touches it, so the string that the element `lead`
+  // places on selects is asked for ahead of time.
+  constexpr R_xlen_t lead = 8;
+  r_safe([&] {
+    in_slices(len, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t i = lo; i < hi; ++i) {
+        elts.prefetch(i);
+        if (i + lead < len) {
+          SEXP next = elts[i + lead];
+          if (TYPEOF(next) == STRSXP) {
+            const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
+            R_xlen_t k = nth_index(XLENGTH(next), n);
+            if (strings != nullptr && k >= 0) {
+              prefetch_object(strings, k);
+            }
+          }
+        }
+        SEXP elt = elts[i];
+        if (TYPEOF(elt) != STRSXP) {
+          hold = as_character_vector(elt);
+          elt = hold;
+        }
+        R_xlen_t j = nth_index(XLENGTH(elt), n);
+        SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+      }
+      return true;
+    });
   });
   return out;
 }

@@ -54,6 +54,22 @@ inline SEXP na_answer() {
 // places on as they go.
 constexpr R_xlen_t ahead = 16;
 
+// Asks for the R object that `array[i]` refers to. The read of `array[i]`
+// is volatile because GCC otherwise drops prefetches it inlines from helpers
+// such as this one.
+inline void prefetch_object(const SEXP* array, R_xlen_t i) {
+  SEXP x = *static_cast<const volatile SEXP*>(array + i);
+  __builtin_prefetch(x);
+}
+
+// The same for a vector, with the cache line after its header, where its
+// first elements are.
+inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
+  SEXP x = *static_cast<const volatile SEXP*>(array + i);
+  __builtin_prefetch(x);
+  __builtin_prefetch(reinterpret_cast<const char*>(x) + 64);
+}
+
 // The elements of a character vector as an array, or nullptr for an ALTREP
 // vector, whose data pointer would make R expand it; those are read with
 // STRING_ELT().
@@ -67,7 +83,7 @@ inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
     return STRING_ELT(x, i);
   }
   if (i + ahead < n) {
-    __builtin_prefetch(array[i + ahead]);
+    prefetch_object(array, i + ahead);
   }
   return array[i];
 }
