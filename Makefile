@@ -20,8 +20,8 @@ all: install
 deps:
 	$(RSCRIPT) .ci/deps.R Rcpp
 
+# --clean: the build leaves no object files in the work tree.
 install: deps
-	# --clean: the build leaves no object files in the work tree.
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
 
 test: install
@@ -54,8 +54,10 @@ gctorture: install
 	$(RSCRIPT) .ci/deps.R testthat
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
+# Peak memory in fresh processes first, then the timings and the report.
 bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
+	$(RSCRIPT) bench/memory.R
 	$(RSCRIPT) bench/run.R
 
 clean:

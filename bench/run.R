@@ -1,240 +1,91 @@
-# Benchmarks of every tarnbeck routine against the base R and stringi idioms
-# that do the same job, and against a floor: the least work any version must
-# do, written with R primitives. Writes bench/RESULTS.md.
+# Times every tarnbeck routine against the base R and stringi idioms that do
+# the same job and against a minimal C routine (bench/floor.c), on inputs
+# from 3 elements to a million. Writes bench/results.csv, the figure
+# bench/speedup.png and bench/RESULTS.md (with the peak-memory table of
+# bench/memory.R, when bench/memory.csv is there).
 #
-#   Rscript bench/run.R            (or: make bench)
+#   Rscript bench/run.R            (or: make bench, which runs both)
 #
-# Every peer's result is checked against tarnbeck's on the same input before
-# it is timed; a mismatch is reported in the table, never hidden.
+# Every contender's result is checked identical() to tarnbeck's before it is
+# timed; a peer that differs is reported as a mismatch and takes no part in
+# the ratios, a floor that differs stops the run. The contenders of a
+# workload are timed in turn, in a new random order each round, so that they
+# meet the same garbage collections and the same noise; the tables give the
+# median over the rounds with the interquartile range.
 
-suppressPackageStartupMessages({
-  library(tarnbeck)
-  library(bench)
-  library(stringi)
-})
-
+source(file.path("bench", "common.R"))
+suppressPackageStartupMessages(library(bench))
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"))
 
-args <- commandArgs(trailingOnly = TRUE)
-out_file <- if (length(args) >= 1) args[[1]] else file.path("bench", "RESULTS.md")
-min_time <- as.numeric(Sys.getenv("TARNBECK_BENCH_MIN_TIME", "0.5"))
-
-# ---- The random-number-scope routine -------------------------------------------
-
-rng_scope <- local({
-  dir <- tempfile("rngscope")
-  dir.create(dir)
-  file.copy(file.path("bench", "rng_scope.cpp"), dir)
-  rcpp <- system.file("include", package = "Rcpp")
-  old <- setwd(dir)
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(rcpp)))
-  out <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "rng_scope.cpp"), stdout = TRUE, stderr = TRUE)
-  setwd(old)
-  dll <- dyn.load(file.path(dir, paste0("rng_scope", .Platform$dynlib.ext)))
-  symbol <- getNativeSymbolInfo("bench_rng_scope", dll)
-  function(x) .Call(symbol, x)
-})
-
-# ---- Inputs -------------------------------------------------------------------
-
-# Strings of 5 to 20 bytes, 1% NA.
-make_strings <- function(n) {
-  pool <- c(letters, LETTERS, 0:9)
-  sizes <- sample(5:20, n, replace = TRUE)
-  flat <- sample(pool, sum(sizes), replace = TRUE)
-  x <- stri_join_list(split(flat, rep(seq_len(n), sizes)), "")
-  x[runif(n) < 0.01] <- NA
-  x
-}
-
-make_list <- function(n, lengths) {
-  flat <- make_strings(sum(lengths))
-  unname(split(flat, factor(rep(seq_len(n), lengths), levels = seq_len(n))))
-}
-
-# ---- Base R versions used by the peers ------------------------------------------
-
-# Group codes 1..n as a factor, without factor()'s matching of labels.
-as_groups <- function(g, n) structure(g, levels = as.character(seq_len(n)), class = "factor")
-
-na_text <- function(x) {
-  x[is.na(x)] <- "NA"
-  x
-}
-
-base_interleave <- function(x, y) {
-  nx <- length(x)
-  ny <- length(y)
-  if (abs(nx - ny) > 1) return(NA_character_)
-  if (nx < ny) return(base_interleave(y, x))
-  out <- character(nx + ny)
-  out[seq.int(1L, by = 2L, length.out = nx)] <- x
-  out[seq.int(2L, by = 2L, length.out = ny)] <- y
-  out
-}
-
-rbind_interleave <- function(x, y) {
-  nx <- length(x)
-  ny <- length(y)
-  if (abs(nx - ny) > 1) return(NA_character_)
-  if (nx < ny) return(rbind_interleave(y, x))
-  c(rbind(x, c(y, if (nx > ny) NA)))[seq_len(nx + ny)]
-}
-
-# Position by position, all lists flattened at once.
-vec_interleave_list <- function(x, y) {
-  nx <- lengths(x)
-  ny <- lengths(y)
-  n <- length(x)
-  ok <- abs(nx - ny) <= 1
-  swap <- nx < ny
-  lead <- ifelse(swap, ny, nx)
-  trail <- ifelse(swap, nx, ny)
-  group <- seq_len(n)
-  # Rank of each element in its result: 2k - 1 for the leading vector's k-th,
-  # 2k for the trailing vector's.
-  kx <- sequence(nx)
-  ky <- sequence(ny)
-  gx <- rep(group, nx)
-  gy <- rep(group, ny)
-  rx <- ifelse(swap[gx], 2L * kx, 2L * kx - 1L)
-  ry <- ifelse(swap[gy], 2L * ky - 1L, 2L * ky)
-  keep_x <- ok[gx]
-  keep_y <- ok[gy]
-  flat <- c(unlist(x)[keep_x], unlist(y)[keep_y])
-  g <- c(gx[keep_x], gy[keep_y])
-  r <- c(rx[keep_x], ry[keep_y])
-  o <- order(g, r)
-  out <- split(flat[o], as_groups(g[o], n))
-  out[!ok] <- list(NA_character_)
-  unname(out)
-}
-
-base_correct <- function(target, x, y) {
-  if (length(x) == 0) return(y)
-  if (length(y) == 0) return(x)
-  t <- if (is.na(target)) "NA" else target
-  a <- base_interleave(x, y)
-  if (identical(paste0(na_text(a), collapse = ""), t)) return(a)
-  b <- base_interleave(y, x)
-  if (identical(paste0(na_text(b), collapse = ""), t)) return(b)
-  NA_character_
-}
-
-# Both candidates of every position joined at once.
-vec_correct_list <- function(targets, x, y) {
-  t <- na_text(targets)
-  a <- vec_interleave_list(x, y)
-  b <- vec_interleave_list(y, x)
-  # stri_join_list() leaves out empty vectors: join the others only.
-  join <- function(l) {
-    out <- character(length(l))
-    full <- lengths(l) > 0
-    out[full] <- stri_join_list(lapply(l[full], stri_replace_na), "")
-    out
-  }
-  ja <- join(a)
-  jb <- join(b)
-  out <- ifelse(ja == t, a, ifelse(jb == t, b, list(NA_character_)))
-  empty_x <- lengths(x) == 0
-  empty_y <- lengths(y) == 0 & !empty_x
-  out[empty_x] <- y[empty_x]
-  out[empty_y] <- x[empty_y]
-  out
-}
-
-vec_nth <- function(l, n, na) {
-  lens <- lengths(l)
-  k <- if (n >= 0) rep(n, length(l)) else lens + n + 1L
-  ok <- k >= 1 & k <= lens
-  out <- rep(na, length(l))
-  out[ok] <- unlist(l, use.names = FALSE)[(cumsum(lens) - lens + k)[ok]]
-  out
-}
-
-vec_remove_empty <- function(l) {
-  flat <- unlist(l, use.names = FALSE)
-  keep <- is.na(flat) | nzchar(flat)
-  g <- rep(seq_along(l), lengths(l))
-  unname(split(flat[keep], as_groups(g[keep], length(l))))
-}
+budget <- as.numeric(Sys.getenv("TARNBECK_BENCH_SECONDS", "3"))
+floors <- load_floors()
 
 # ---- Workloads ------------------------------------------------------------------
 
-# Each workload: a label, the tarnbeck call, named peers and a floor, all
-# functions of no arguments over inputs made here.
 workloads <- list()
-add <- function(operation, label, tarnbeck, peers, floor, input) {
+# `main`: the workload stands for its operation at its size in the summary
+# and the figure.
+add <- function(operation, size, label, tarnbeck, floor, peers, main = TRUE) {
   workloads[[length(workloads) + 1]] <<- list(
-    operation = operation, label = label, tarnbeck = tarnbeck, peers = peers,
-    floor = floor, input = input, small = grepl("^3 |^2 ", label)
+    operation = operation, size = size, label = label, tarnbeck = tarnbeck, floor = floor, peers = peers,
+    main = main
   )
 }
+count <- function(n) format(n, big.mark = ",", scientific = FALSE)
 
 set.seed(20261222)
 
-for (n in c(3, 1e4, 1e6)) local({
+for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
   x <- make_strings(n)
-  out_bytes <- as.raw(rep(0x61, nchar(paste_collapse(x, ","), "bytes")))
-  add("paste_collapse", sprintf("%s strings", format(n, big.mark = ",", scientific = FALSE)),
+  add("paste_collapse", n, sprintf("%s strings", count(n)),
       function() paste_collapse(x, ","),
+      function() floors$paste_collapse(x, ","),
       list(`paste(collapse =)` = function() paste(x, collapse = ","),
-           `stri_flatten` = function() stri_flatten(stri_replace_na(x), ",")),
-      function() { nzchar(x); rawToChar(out_bytes) },
-      x)
+           `stri_flatten` = function() stri_flatten(stri_replace_na(x), ",")))
 })
 
-for (n in c(3, 1e3, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) local({
   l <- make_list(n, sample(1:5, n, replace = TRUE))
-  like_out <- vapply(l, paste, "", collapse = ",")
-  add("paste_collapse_list", sprintf("%s vectors of 1-5", format(n, big.mark = ",", scientific = FALSE)),
+  add("paste_collapse_list", n, sprintf("%s vectors of 1-5", count(n)),
       function() paste_collapse_list(l, ","),
+      function() floors$paste_collapse_list(l, ","),
       list(`vapply(paste)` = function() vapply(l, paste, "", collapse = ","),
-           `stri_join_list` = function() stri_join_list(lapply(l, stri_replace_na), sep = ",")),
-      function() { lengths(l); paste0(like_out) },
-      l)
+           `stri_join_list` = function() stri_join_list(lapply(l, stri_replace_na), sep = ",")))
 })
 
-for (n in c(3, 1e4, 1e6)) local({
+for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
   x <- make_strings(ceiling(n / 2))
   y <- make_strings(floor(n / 2))
-  label <- if (n == 3) "2 + 1 strings" else sprintf("%s strings", format(n, big.mark = ",", scientific = FALSE))
-  add("interleave_strings", label,
+  add("interleave_strings", n, sprintf("%s strings", count(n)),
       function() interleave_strings(x, y),
+      function() floors$interleave_strings(x, y),
       list(`index assignment` = function() base_interleave(x, y),
-           `c(rbind())` = function() rbind_interleave(x, y)),
-      function() c(x, y),
-      list(x, y))
+           `c(rbind())` = function() rbind_interleave(x, y)))
 })
 
-for (n in c(3, 1e3, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) local({
   lx <- sample(0:10, n, replace = TRUE)
   ly <- pmax(0L, lx + sample(-1:1, n, replace = TRUE))
   x <- make_list(n, lx)
   y <- make_list(n, ly)
-  flat <- c(unlist(x), unlist(y))
-  groups <- factor(c(rep(seq_len(n), lx), rep(seq_len(n), ly)), levels = seq_len(n))
-  add("interleave_string_list", sprintf("%s pairs", format(n, big.mark = ",", scientific = FALSE)),
+  add("interleave_string_list", n, sprintf("%s pairs", count(n)),
       function() interleave_string_list(x, y),
+      function() floors$interleave_string_list(x, y),
       list(`Map(index assignment)` = function() unname(Map(base_interleave, x, y)),
-           `unlist/split` = function() vec_interleave_list(x, y)),
-      function() split(flat, groups),
-      list(x, y))
+           `unlist/split` = function() vec_interleave_list(x, y)))
 })
 
-for (n in c(2, 1e4, 1e6)) local({
-  x <- make_strings(n)
-  y <- make_strings(n)
+for (n in c(2, 1e3, 1e4, 1e5, 1e6)) local({
+  x <- make_strings(n / 2)
+  y <- make_strings(n / 2)
   target <- paste0(na_text(c(rbind(y, x))), collapse = "")
-  label <- if (n == 2) "2 + 2 pieces" else sprintf("%s + %s pieces", format(n, big.mark = ",", scientific = FALSE), format(n, big.mark = ",", scientific = FALSE))
-  add("correct_interleave", label,
+  add("correct_interleave", n, sprintf("%s pieces", count(n)),
       function() correct_interleave(target, x, y),
-      list(`paste0 of both orders` = function() base_correct(target, x, y)),
-      function() { c(x, y); charToRaw(target) },
-      list(target, x, y))
+      function() floors$correct_interleave(target, x, y),
+      list(`paste0 of both orders` = function() base_correct(target, x, y)))
 })
 
-for (n in c(3, 1e3, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) local({
   lx <- sample(0:10, n, replace = TRUE)
   ly <- pmax(0L, lx + sample(-1:1, n, replace = TRUE))
   x <- make_list(n, lx)
@@ -245,131 +96,244 @@ for (n in c(3, 1e3, 1e5)) local({
     pieces <- if (second[i]) base_interleave(y[[i]], x[[i]]) else base_interleave(x[[i]], y[[i]])
     paste0(na_text(pieces), collapse = "")
   }, "")
-  flat <- c(unlist(x), unlist(y))
-  groups <- factor(c(rep(seq_len(n), lx), rep(seq_len(n), ly)), levels = seq_len(n))
-  add("correct_interleave_list", sprintf("%s targets", format(n, big.mark = ",", scientific = FALSE)),
+  add("correct_interleave_list", n, sprintf("%s targets", count(n)),
       function() correct_interleave_list(targets, x, y),
+      function() floors$correct_interleave_list(targets, x, y),
       list(`mapply` = function() unname(mapply(base_correct, targets, x, y, SIMPLIFY = FALSE)),
-           `vectorised` = function() vec_correct_list(targets, x, y)),
-      function() { split(flat, groups); charToRaw(paste0(targets, collapse = "")) },
-      list(targets, x, y))
+           `vectorised` = function() vec_correct_list(targets, x, y)))
 })
 
-for (n in c(3, 1e3, 1e5)) for (k in c(3, -1)) local({
+nth_v <- function(v, k, na) {
+  i <- if (k >= 0) k else length(v) + k + 1
+  if (i >= 1 && i <= length(v)) v[[i]] else na
+}
+for (n in c(3, 1e3, 1e4, 1e5)) for (k in if (n == 1e5) c(-1L, 3L) else -1L) local({
   lens <- sample(0:10, n, replace = TRUE)
   num <- lapply(lens, function(m) runif(m))
   chr <- make_list(n, lens)
-  nth_v <- function(v, na) {
-    i <- if (k >= 0) k else length(v) + k + 1
-    if (i >= 1 && i <= length(v)) v[[i]] else na
-  }
-  label <- sprintf("%s vectors, n = %d", format(n, big.mark = ",", scientific = FALSE), k)
-  add("nth_elem_num", label,
+  label <- sprintf("%s vectors, n = %d", count(n), k)
+  add("nth_elem_num", n, label,
       function() nth_elem_num(num, k),
-      list(`vapply` = function() vapply(num, nth_v, numeric(1), na = NA_real_),
+      function() floors$nth_elem_num(num, k),
+      list(`vapply` = function() vapply(num, nth_v, numeric(1), k = k, na = NA_real_),
            `unlist/index` = function() vec_nth(num, k, NA_real_)),
-      function() lengths(num),
-      num)
-  add("nth_elem_chr", label,
+      main = k < 0)
+  add("nth_elem_chr", n, label,
       function() nth_elem_chr(chr, k),
-      list(`vapply` = function() vapply(chr, nth_v, character(1), na = NA_character_),
+      function() floors$nth_elem_chr(chr, k),
+      list(`vapply` = function() vapply(chr, nth_v, character(1), k = k, na = NA_character_),
            `unlist/index` = function() vec_nth(chr, k, NA_character_)),
-      function() lengths(chr),
-      chr)
+      main = k < 0)
 })
 
-with_empties <- function(l, share) {
-  lapply(l, function(v) {
-    v[runif(length(v)) < share] <- ""
-    v
-  })
-}
 remove_peers <- function(l) {
   list(`lapply([nzchar])` = function() lapply(l, function(v) v[is.na(v) | nzchar(v)]),
        `lapply(stri_remove_empty)` = function() lapply(l, stri_remove_empty),
        `unlist/split` = function() vec_remove_empty(l))
 }
-for (n in c(3, 1e3, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) local({
   l <- with_empties(make_list(n, sample(0:10, n, replace = TRUE)), 0.2)
-  flat <- unlist(l)
-  add("remove_empty_strings", sprintf("%s vectors, 20%% empty", format(n, big.mark = ",", scientific = FALSE)),
-      function() remove_empty_strings(l), remove_peers(l),
-      function() { lengths(l); nzchar(flat) },
-      l)
+  add("remove_empty_strings", n, sprintf("%s vectors, 20%% empty", count(n)),
+      function() remove_empty_strings(l),
+      function() floors$remove_empty_strings(l),
+      remove_peers(l))
 })
-for (n in c(1e5, 1e6)) local({
+for (n in c(1e4, 1e5, 1e6)) local({
   l <- with_empties(list(make_strings(n)), 0.9)
-  flat <- l[[1]]
-  add("remove_empty_strings", sprintf("1 vector of %s, 90%% empty", format(n, big.mark = ",", scientific = FALSE)),
-      function() remove_empty_strings(l), remove_peers(l),
-      function() { lengths(l); nzchar(flat) },
-      l)
+  add("remove_empty_strings (one long vector)", n, sprintf("1 vector of %s, 90%% empty", count(n)),
+      function() remove_empty_strings(l),
+      function() floors$remove_empty_strings(l),
+      remove_peers(l))
 })
 
-# ---- Measuring --------------------------------------------------------------------
+# ---- Timing -------------------------------------------------------------------------
 
-measure <- function(fn) {
-  m <- bench::mark(fn(), min_time = min_time, min_iterations = 10, check = FALSE,
-                   filter_gc = TRUE, memory = TRUE)
-  list(median = as.numeric(m$median), mem = as.numeric(m$mem_alloc))
+# Seconds per call of each of `fns`: rounds of one sample each, in a new
+# random order every round, until `budget` seconds have passed (at least 5
+# rounds). A sample runs enough calls to last about a millisecond.
+alternate <- function(fns, budget) {
+  reps <- vapply(fns, function(f) {
+    t0 <- hires_time(); f(); t <- hires_time() - t0
+    max(1, min(1e4, floor(1e-3 / max(t, 1e-7))))
+  }, numeric(1))
+  samples <- list()
+  start <- hires_time()
+  repeat {
+    round <- numeric(length(fns))
+    for (j in sample(length(fns))) {
+      f <- fns[[j]]
+      t0 <- hires_time()
+      for (r in seq_len(reps[[j]])) f()
+      round[[j]] <- (hires_time() - t0) / reps[[j]]
+    }
+    samples[[length(samples) + 1]] <- round
+    if (length(samples) >= 5 && hires_time() - start > budget) break
+    if (length(samples) >= 200) break
+  }
+  do.call(rbind, samples)
 }
 
-fmt_time <- function(s) format(bench::as_bench_time(s))
-fmt_mem <- function(b) format(bench::as_bench_bytes(b))
-fmt_ratio <- function(r) if (is.na(r)) "" else sprintf("%.2f", r)
-
 rows <- list()
+# TARNBECK_BENCH_REPORT_ONLY=true: redo the report from bench/results.csv.
+if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true")) workloads <- list()
 for (w in workloads) {
   message(w$operation, ": ", w$label)
   expected <- w$tarnbeck()
-  t <- measure(w$tarnbeck)
-  peers <- lapply(names(w$peers), function(name) {
-    same <- identical(w$peers[[name]](), expected)
-    c(list(name = name, same = same), measure(w$peers[[name]]))
-  })
-  floor <- measure(w$floor)
-  scope <- measure(function() rng_scope(w$input))
-  valid <- Filter(function(p) p$same, peers)
-  fastest <- if (length(valid)) min(vapply(valid, function(p) p$median, 0)) else NA
-  # On the smallest inputs the floor is the cost every routine pays by design.
-  base <- if (w$small) scope$median else floor$median
-  rows[[length(rows) + 1]] <- c(w$operation, w$label, "**tarnbeck**", fmt_time(t$median), fmt_mem(t$mem),
-                                fmt_ratio(fastest / t$median), fmt_ratio(t$median / base))
-  for (p in peers) {
-    rows[[length(rows) + 1]] <- c(w$operation, w$label, paste0(p$name, if (!p$same) " (MISMATCH)"),
-                                  fmt_time(p$median), fmt_mem(p$mem), "", "")
+  if (!identical(w$floor(), expected)) stop("the C floor differs from tarnbeck on ", w$operation, ", ", w$label)
+  same <- vapply(w$peers, function(p) identical(p(), expected), logical(1))
+  contenders <- c(list(tarnbeck = w$tarnbeck, `minimal C` = w$floor), w$peers)
+  kinds <- c("tarnbeck", "floor", rep("peer", length(w$peers)))
+  samples <- alternate(contenders, budget)
+  for (j in seq_along(contenders)) {
+    q <- stats::quantile(samples[, j], c(0.25, 0.5, 0.75), names = FALSE)
+    rows[[length(rows) + 1]] <- data.frame(
+      operation = w$operation, workload = w$label, size = w$size, contender = names(contenders)[[j]],
+      kind = kinds[[j]], same = if (j <= 2) TRUE else same[[j - 2]], main = w$main,
+      median_s = q[[2]], q25_s = q[[1]], q75_s = q[[3]], rounds = nrow(samples)
+    )
   }
-  rows[[length(rows) + 1]] <- c(w$operation, w$label, "floor", fmt_time(floor$median), fmt_mem(floor$mem), "", "")
-  rows[[length(rows) + 1]] <- c(w$operation, w$label, "rng scope only", fmt_time(scope$median), fmt_mem(scope$mem), "", "")
+}
+if (length(rows)) {
+  results <- do.call(rbind, rows)
+  utils::write.csv(results, file.path("bench", "results.csv"), row.names = FALSE)
+} else {
+  results <- utils::read.csv(file.path("bench", "results.csv"))
 }
 
-# ---- Writing ------------------------------------------------------------------------
+# ---- Ratios ---------------------------------------------------------------------------
+
+key <- paste(results$operation, results$workload)
+per_workload <- do.call(rbind, lapply(split(results, factor(key, unique(key))), function(r) {
+  t <- r$median_s[r$kind == "tarnbeck"]
+  valid <- r[r$kind == "peer" & r$same, ]
+  data.frame(operation = r$operation[[1]], workload = r$workload[[1]], size = r$size[[1]], main = r$main[[1]], tarnbeck = t,
+             floor = r$median_s[r$kind == "floor"],
+             fastest_peer = if (nrow(valid)) min(valid$median_s) else NA_real_,
+             fastest_peer_name = if (nrow(valid)) valid$contender[which.min(valid$median_s)] else NA_character_)
+}))
+per_workload$speedup <- per_workload$fastest_peer / per_workload$tarnbeck
+per_workload$to_floor <- per_workload$tarnbeck / per_workload$floor
+main <- per_workload[per_workload$main, ]
+
+# ---- The figure -----------------------------------------------------------------------
+
+ops <- unique(per_workload$operation)
+colours <- grDevices::hcl.colors(length(ops), "Dark 3")
+grDevices::png(file.path("bench", "speedup.png"), width = 1400, height = 620, res = 120)
+graphics::par(mfrow = c(1, 2), mar = c(4.2, 4.2, 2.5, 1), oma = c(0, 0, 0, 14))
+draw <- function(column, ylab, title, ref) {
+  y <- main[[column]]
+  graphics::plot(NA, xlim = range(main$size), ylim = range(c(y, ref), na.rm = TRUE), log = "xy",
+                 xlab = "input size (elements)", ylab = ylab, main = title, cex.main = 0.95)
+  graphics::abline(h = ref, lty = 2, col = "grey50")
+  for (i in seq_along(ops)) {
+    d <- main[main$operation == ops[[i]], ]
+    graphics::lines(d$size, d[[column]], type = "b", pch = 19, col = colours[[i]], lwd = 2)
+  }
+}
+draw("speedup", "fastest peer's time / tarnbeck's", "Speed-up over the fastest peer", 1)
+draw("to_floor", "tarnbeck's time / minimal C's", "Distance to minimal C (dashed: 1, 1.25)", c(1, 1.25))
+graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0), new = TRUE)
+graphics::plot.new()
+graphics::legend("right", legend = ops, col = colours, lwd = 2, pch = 19, bty = "n", cex = 0.8)
+invisible(grDevices::dev.off())
+
+# ---- RESULTS.md ---------------------------------------------------------------------------
+
+fmt_time <- function(s) format(as_bench_time(s))
+fmt_ratio <- function(r) ifelse(is.na(r), "", sprintf("%.2f", r))
+range_text <- function(r) if (all(is.na(r))) "" else sprintf("%.2f - %.2f", min(r, na.rm = TRUE), max(r, na.rm = TRUE))
+table_lines <- function(header, body) {
+  c(paste0("| ", paste(header, collapse = " | "), " |"),
+    paste0("|", paste(rep("---", length(header)), collapse = "|"), "|"),
+    vapply(seq_len(nrow(body)), function(i) paste0("| ", paste(unlist(body[i, ]), collapse = " | "), " |"), ""))
+}
+
+summary_rows <- do.call(rbind, lapply(ops, function(op) {
+  d <- main[main$operation == op, ]
+  big <- d[d$size >= 1e3, ]
+  small <- d[d$size <= 3, ]
+  # Time per element from the second-largest to the largest input.
+  o <- order(big$size)
+  growth <- if (nrow(big) >= 2) {
+    a <- big[o[length(o) - 1], ]
+    b <- big[o[length(o)], ]
+    sprintf("%.1fx (minimal C %.1fx) for %.0fx input", b$tarnbeck / a$tarnbeck, b$floor / a$floor, b$size / a$size)
+  } else ""
+  data.frame(operation = op, speedup = range_text(big$speedup), to_floor = range_text(big$to_floor),
+             small = if (nrow(small)) fmt_ratio(small$to_floor) else "", growth = growth)
+}))
+
+memory_lines <- character()
+memory_file <- file.path("bench", "memory.csv")
+if (file.exists(memory_file)) {
+  mem <- utils::read.csv(memory_file)
+  body <- data.frame(operation = mem$operation, input = mem$input,
+                     tarnbeck = sprintf("%.0f MB", mem$tarnbeck_mb), base = sprintf("%.0f MB (%s)", mem$base_mb, mem$base_idiom),
+                     ratio = sprintf("%.2f", mem$tarnbeck_mb / mem$base_mb), result = sprintf("%.0f MB", mem$result_mb))
+  memory_lines <- c(
+    "## Peak memory",
+    "",
+    "Made by `bench/memory.R`: each call in a fresh R process, its peak resident memory (the C++",
+    "heap included) above what the process held with the input made, read from the kernel's",
+    "high-water mark (`VmHWM`, reset just before the call). *result*: the size of the result as",
+    "R counts it (`object.size()`), which a call cannot do without.",
+    "",
+    table_lines(c("operation", "input", "tarnbeck", "base R idiom", "tarnbeck / base", "result"), body),
+    ""
+  )
+}
 
 cpu <- tryCatch({
   info <- readLines("/proc/cpuinfo")
   sub(".*: ", "", grep("^model name", info, value = TRUE)[1])
 }, error = function(e) "unknown", warning = function(w) "unknown")
-header <- c(
+detail <- results
+detail$ratio <- ""
+for (i in seq_len(nrow(detail))) {
+  if (detail$kind[[i]] == "tarnbeck") {
+    p <- per_workload[per_workload$operation == detail$operation[[i]] & per_workload$workload == detail$workload[[i]], ]
+    detail$ratio[[i]] <- sprintf("%s faster than %s; %s x minimal C", fmt_ratio(p$speedup), p$fastest_peer_name, fmt_ratio(p$to_floor))
+  }
+}
+detail_body <- data.frame(
+  operation = detail$operation, workload = detail$workload,
+  contender = ifelse(detail$kind == "tarnbeck", "**tarnbeck**", paste0(detail$contender, ifelse(detail$same, "", " (MISMATCH)"))),
+  median = fmt_time(detail$median_s),
+  iqr = paste(fmt_time(detail$q25_s), "-", fmt_time(detail$q75_s)),
+  rounds = detail$rounds, ratio = detail$ratio
+)
+
+lines <- c(
   "# Benchmark results",
   "",
-  "Made by `make bench` (`bench/run.R`). Medians of `bench::mark()` with at least",
-  sprintf("%s s and 10 iterations per expression, iterations with a garbage collection", min_time),
-  "left out where there were others.",
+  sprintf("Made by `make bench` on %s: %s, %d cores; %s; tarnbeck %s, Rcpp %s, stringi %s, bench %s.",
+          format(Sys.Date()), cpu, parallel::detectCores(), R.version.string, packageVersion("tarnbeck"),
+          packageVersion("Rcpp"), packageVersion("stringi"), packageVersion("bench")),
   "",
-  sprintf("- Machine: %s, %d cores; %s", cpu, parallel::detectCores(), R.version.string),
-  sprintf("- Packages: tarnbeck %s, Rcpp %s, stringi %s, bench %s",
-          packageVersion("tarnbeck"), packageVersion("Rcpp"), packageVersion("stringi"), packageVersion("bench")),
-  sprintf("- Date: %s", format(Sys.Date())),
+  "![speed-up and distance to C](speedup.png)",
   "",
-  "*peer / tarnbeck*: the fastest peer's median over tarnbeck's (above 1: tarnbeck is faster).",
-  "*tarnbeck / floor*: tarnbeck's median over the floor's, the least work any version must do;",
-  "on the smallest inputs the floor is the routine that only enters and leaves Rcpp's",
-  "random-number scope, the cost that every routine pays by design.",
-  "A peer marked MISMATCH gave another result than tarnbeck and takes no part in the ratio.",
+  "## Summary",
   "",
-  "| operation | workload | contender | median | mem_alloc | peer / tarnbeck | tarnbeck / floor |",
-  "|---|---|---|---:|---:|---:|---:|"
+  "*speed-up*: the fastest base R or stringi peer's median time over tarnbeck's, inputs of 1,000",
+  "elements and more (above 1: tarnbeck is faster). *x minimal C*: tarnbeck's median over that of a",
+  "minimal C routine doing the same job with R's API alone (`bench/floor.c`), whose result is",
+  "`identical()` to tarnbeck's; *3 elements*: the same on the smallest input, where both pay",
+  "the random-number scope. *growth*: tarnbeck's time from the second-largest input to the largest,",
+  "beside the minimal C routine's: where both grow faster than the input, the input has left the",
+  "processor's caches.",
+  "",
+  table_lines(c("operation", "speed-up over fastest peer", "x minimal C", "x minimal C, 3 elements", "growth"), summary_rows),
+  "",
+  memory_lines,
+  "## Every workload",
+  "",
+  "Medians over rounds in which every contender ran once (or a batch of calls lasting about a",
+  sprintf("millisecond), in a new random order each round, for at least %s s and 5 rounds;", budget),
+  "*IQR*: the interquartile range of those rounds. A peer marked MISMATCH gave another result",
+  "than tarnbeck and takes no part in the ratios.",
+  "",
+  table_lines(c("operation", "workload", "contender", "median", "IQR", "rounds", "ratios"), detail_body)
 )
-lines <- vapply(rows, function(r) paste0("| ", paste(r, collapse = " | "), " |"), "")
-writeLines(c(header, lines), out_file)
-message("wrote ", out_file)
+writeLines(lines, file.path("bench", "RESULTS.md"))
+message("wrote bench/RESULTS.md, bench/results.csv and bench/speedup.png")

@@ -87,29 +87,44 @@ SEXP invoke(R (*op)(P...), S... sexp) {
   static_assert(sizeof...(P) == sizeof...(S), "one R argument per parameter");
   const SEXP args[] = {sexp...};
 
-  // This call's own token, made before any C++ object exists: if R cannot
-  // allocate it, R's error leaves nothing behind.
+  // This call's own token: from the pool, or made before any C++ object
+  // exists, so that R's error if it cannot be allocated leaves nothing
+  // behind. `tokens` counts the ones protected here.
   SEXP outer = current_token;
-  SEXP token = PROTECT(R_MakeUnwindCont());
-  current_token = token;
+  int level = call_depth;
+  int tokens = 0;
+  auto token_for = [&](int which) {
+    if (level < token_levels) {
+      return pooled_token(level, which);
+    }
+    ++tokens;
+    return PROTECT(R_MakeUnwindCont());
+  };
+  current_token = token_for(0);
+  ++call_depth;
+  auto leave = [&] {
+    --call_depth;
+    current_token = outer;
+  };
 
   failure f;
   capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }); });
   if (f.kind != failure::none) {
-    current_token = outer;
+    leave();
     signal(f);
   }
   SEXP result = R_NilValue;
   capture(f, [&] { result = call_operation(op, args, std::index_sequence_for<P...>()); });
   if (f.kind == failure::unwind) {
-    // The jump waits in `token`: leaving the scope needs a token of its own.
-    current_token = outer;  // should R fail to allocate it
-    SEXP exit_token = PROTECT(R_MakeUnwindCont());
+    // The jump waits in the call's token: leaving the scope needs another.
+    leave();  // should R fail to allocate it
+    SEXP exit_token = token_for(1);
+    ++call_depth;
     current_token = exit_token;
   }
   failure exit;
   capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }); });
-  current_token = outer;
+  leave();
 
   if (f.kind != failure::none) {
     signal(f);
@@ -117,7 +132,7 @@ SEXP invoke(R (*op)(P...), S... sexp) {
   if (exit.kind != failure::none) {
     signal(exit);
   }
-  UNPROTECT(2);  // result, token
+  UNPROTECT(1 + tokens);  // result, tokens
   return result;
 }
 

@@ -19,8 +19,9 @@ struct failure {
   // it could not be built), or the token of an unwind.
   SEXP payload = R_NilValue;
   // The error's message, raised as a plain R error when no condition could
-  // be built: copied, because the exception is gone by then.
-  char message[8192] = {};
+  // be built: copied, because the exception is gone by then. Written only
+  // on failure (clearing 8 KB would cost every call).
+  char message[8192];
 };
 
 // Record `e`, or an exception of no known type, in `f` (an error).

@@ -48,6 +48,7 @@ void R_init_tarnbeck(DllInfo* dll) {
   R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   tarnbeck::find_base_functions();
+  tarnbeck::make_token_pool();
 }
 
 }  // extern "C"

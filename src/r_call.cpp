@@ -3,10 +3,13 @@
 namespace tarnbeck {
 
 SEXP current_token = nullptr;
+int call_depth = 0;
 R_xlen_t unchecked_work = 0;
 base_functions base;
 
 namespace {
+
+SEXP token_pool[2 * token_levels];
 
 SEXP find_base(const char* name) {
   SEXP fn = Rf_findVarInFrame(R_BaseNamespace, Rf_install(name));
@@ -44,6 +47,20 @@ void find_base_functions() {
   for (int i = 0; i < n; ++i) {
     *wanted[i].slot = find_base(wanted[i].name);
     SET_VECTOR_ELT(keep, i, *wanted[i].slot);
+  }
+  R_PreserveObject(keep);
+  UNPROTECT(1);
+}
+
+SEXP pooled_token(int level, int which) {
+  return token_pool[2 * level + which];
+}
+
+void make_token_pool() {
+  SEXP keep = PROTECT(Rf_allocVector(VECSXP, 2 * token_levels));
+  for (int i = 0; i < 2 * token_levels; ++i) {
+    token_pool[i] = R_MakeUnwindCont();
+    SET_VECTOR_ELT(keep, i, token_pool[i]);
   }
   R_PreserveObject(keep);
   UNPROTECT(1);

@@ -23,12 +23,21 @@ struct r_unwind {
   SEXP token;
 };
 
-// The continuation token of the running call. Every routine call makes its
+// The continuation token of the running call. Every routine call has its
 // own (see entry.h) and puts the caller's back before it tells R anything,
 // so a jump waiting in one call's token is never overwritten by a call made
 // while it waits (R code run when leaving the random-number scope may call a
 // routine again).
 extern SEXP current_token;
+
+// Tokens for calls nested up to `token_levels` deep, two per level (the
+// call's own, and one for leaving the random-number scope while a jump waits
+// in the first), made once when the library is loaded so that a call
+// allocates none. `call_depth` counts the routine calls running.
+constexpr int token_levels = 64;
+extern int call_depth;
+SEXP pooled_token(int level, int which);
+void make_token_pool();
 
 namespace detail {
 template <typename Fn>

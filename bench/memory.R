@@ -1,0 +1,105 @@
+# Peak memory of every tarnbeck routine beside the base R idiom for the same
+# job, 10^7 strings (or numbers) per input, each call in a fresh R process.
+# A call's peak is the process's resident high-water mark (VmHWM, which
+# counts the C++ heap and everything else) during the call, above what the
+# process held once its input was made; the kernel's mark is reset just
+# before the call. Linux only. Writes bench/memory.csv, which bench/run.R
+# puts into bench/RESULTS.md.
+#
+#   Rscript bench/memory.R        (make bench runs it)
+
+source(file.path("bench", "common.R"))
+
+n_total <- 1e7
+
+# Each job: its input, tarnbeck's call and the base R idiom, as functions of
+# the input.
+jobs <- list(
+  paste_collapse = list(
+    input = function() make_strings(n_total),
+    tarnbeck = function(x) paste_collapse(x, ","),
+    base = function(x) paste(x, collapse = ","), idiom = "paste(collapse =)"),
+  paste_collapse_list = list(
+    input = function() make_list(n_total / 5, rep(5, n_total / 5)),
+    tarnbeck = function(l) paste_collapse_list(l, ","),
+    base = function(l) vapply(l, paste, "", collapse = ","), idiom = "vapply(paste)"),
+  interleave_strings = list(
+    input = function() list(make_strings(n_total / 2), make_strings(n_total / 2)),
+    tarnbeck = function(i) interleave_strings(i[[1]], i[[2]]),
+    base = function(i) base_interleave(i[[1]], i[[2]]), idiom = "index assignment"),
+  interleave_string_list = list(
+    input = function() list(make_list(n_total / 10, rep(5, n_total / 10)), make_list(n_total / 10, rep(5, n_total / 10))),
+    tarnbeck = function(i) interleave_string_list(i[[1]], i[[2]]),
+    base = function(i) unname(Map(base_interleave, i[[1]], i[[2]])), idiom = "Map(index assignment)"),
+  correct_interleave = list(
+    input = function() {
+      x <- make_strings(n_total / 2)
+      y <- make_strings(n_total / 2)
+      list(paste0(na_text(c(rbind(y, x))), collapse = ""), x, y)
+    },
+    tarnbeck = function(i) correct_interleave(i[[1]], i[[2]], i[[3]]),
+    base = function(i) base_correct(i[[1]], i[[2]], i[[3]]), idiom = "paste0 of both orders"),
+  correct_interleave_list = list(
+    input = function() {
+      x <- make_list(n_total / 10, rep(5, n_total / 10))
+      y <- make_list(n_total / 10, rep(5, n_total / 10))
+      list(vapply(seq_along(x), function(i) paste0(na_text(c(rbind(y[[i]], x[[i]]))), collapse = ""), ""), x, y)
+    },
+    tarnbeck = function(i) correct_interleave_list(i[[1]], i[[2]], i[[3]]),
+    base = function(i) unname(mapply(base_correct, i[[1]], i[[2]], i[[3]], SIMPLIFY = FALSE)),
+    idiom = "mapply"),
+  nth_elem_num = list(
+    input = function() lapply(seq_len(n_total / 10), function(i) runif(10)),
+    tarnbeck = function(l) nth_elem_num(l, -1),
+    base = function(l) vapply(l, function(v) v[[length(v)]], numeric(1)), idiom = "vapply"),
+  nth_elem_chr = list(
+    input = function() make_list(n_total / 10, rep(10, n_total / 10)),
+    tarnbeck = function(l) nth_elem_chr(l, -1),
+    base = function(l) vapply(l, function(v) v[[length(v)]], character(1)), idiom = "vapply"),
+  remove_empty_strings = list(
+    input = function() with_empties(make_list(n_total / 10, rep(10, n_total / 10)), 0.2),
+    tarnbeck = function(l) remove_empty_strings(l),
+    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])"),
+  `remove_empty_strings (one long vector)` = list(
+    input = function() with_empties(list(make_strings(n_total)), 0.9),
+    tarnbeck = function(l) remove_empty_strings(l),
+    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])")
+)
+
+status_kb <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", line))
+}
+
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) == 3 && args[[1]] == "--one") {
+  job <- jobs[[args[[2]]]]
+  set.seed(20261222)
+  input <- job$input()
+  invisible(gc())
+  invisible(gc())
+  before <- status_kb("VmRSS")
+  cat("5", file = "/proc/self/clear_refs")
+  result <- job[[args[[3]]]](input)
+  peak <- status_kb("VmHWM")
+  cat(sprintf("%.1f %.1f\n", (peak - before) / 1024, as.numeric(utils::object.size(result)) / 2^20))
+  quit(save = "no")
+}
+
+if (!file.exists("/proc/self/clear_refs")) stop("bench/memory.R reads the kernel's memory counters: Linux only")
+rows <- list()
+for (name in names(jobs)) {
+  got <- lapply(c("tarnbeck", "base"), function(impl) {
+    message(name, ": ", impl)
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("bench/memory.R", "--one", shQuote(name), impl),
+                   stdout = TRUE)
+    as.numeric(strsplit(utils::tail(out, 1), " ")[[1]])
+  })
+  rows[[length(rows) + 1]] <- data.frame(
+    operation = name, input = sprintf("%s elements", format(n_total, big.mark = ",", scientific = FALSE)),
+    tarnbeck_mb = got[[1]][[1]], base_mb = got[[2]][[1]], base_idiom = jobs[[name]]$idiom,
+    result_mb = got[[1]][[2]]
+  )
+}
+utils::write.csv(do.call(rbind, rows), file.path("bench", "memory.csv"), row.names = FALSE)
+message("wrote bench/memory.csv")
