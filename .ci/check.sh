@@ -8,6 +8,12 @@ cd "$(dirname "$0")/.."
 out=${TARNBECK_CHECK_DIR:-$PWD/check}
 rm -rf "$out"
 mkdir -p "$out"
+# TARNBECK_CHECK_LIB: check as CRAN would on a machine with only that library
+# (holding what Imports and Suggests name) besides R's own packages.
+if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
+  mkdir -p "$out/empty-site"
+  export R_LIBS_SITE="$out/empty-site" R_LIBS_USER="$out/empty-site" R_LIBS="$TARNBECK_CHECK_LIB"
+fi
 Rscript .ci/deps.R Rcpp testthat
 
 # Rcpp's headers are someone else's code: included as system headers, their
@@ -26,7 +32,6 @@ export R_MAKEVARS_USER="$out/Makevars"
 export _R_CHECK_CRAN_INCOMING_REMOTE_=false
 # No network: check file times against the local clock.
 export _R_CHECK_SYSTEM_CLOCK_=FALSE
-export _R_CHECK_FORCE_SUGGESTS_=false
 status=0
 R CMD check --as-cran --no-manual "$tarball" || status=$?
 

@@ -2,7 +2,7 @@
 # job, 10^7 strings (or numbers) per input, each call in a fresh R process.
 # A call's peak is the process's resident high-water mark (VmHWM, which
 # counts the C++ heap and everything else) during the call, above what the
-# process held once its input was made; the kernel's mark is reset just
+# process held once it had read its input; the kernel's mark is reset just
 # before the call. Linux only. Writes bench/memory.csv, which bench/run.R
 # puts into bench/RESULTS.md.
 #
@@ -72,33 +72,41 @@ status_kb <- function(field) {
 }
 
 args <- commandArgs(trailingOnly = TRUE)
-if (length(args) == 3 && args[[1]] == "--one") {
-  job <- jobs[[args[[2]]]]
+# --make NAME FILE: make the job's input and save it.
+if (length(args) == 3 && args[[1]] == "--make") {
   set.seed(20261222)
-  input <- job$input()
-  invisible(gc())
+  saveRDS(jobs[[args[[2]]]]$input(), args[[3]], compress = FALSE)
+  quit(save = "no")
+}
+# --one NAME IMPL FILE: read the input (which leaves next to no garbage
+# behind, so the process holds little memory it could reuse unseen), then
+# measure one call.
+if (length(args) == 4 && args[[1]] == "--one") {
+  input <- readRDS(args[[4]])
   invisible(gc())
   before <- status_kb("VmRSS")
   cat("5", file = "/proc/self/clear_refs")
-  result <- job[[args[[3]]]](input)
+  result <- jobs[[args[[2]]]][[args[[3]]]](input)
   peak <- status_kb("VmHWM")
-  cat(sprintf("%.1f %.1f\n", (peak - before) / 1024, as.numeric(utils::object.size(result)) / 2^20))
+  cat(sprintf("%.1f\n", (peak - before) / 1024))
   quit(save = "no")
 }
 
 if (!file.exists("/proc/self/clear_refs")) stop("bench/memory.R reads the kernel's memory counters: Linux only")
+rscript <- file.path(R.home("bin"), "Rscript")
 rows <- list()
 for (name in names(jobs)) {
-  got <- lapply(c("tarnbeck", "base"), function(impl) {
+  file <- tempfile(fileext = ".rds")
+  system2(rscript, c("bench/memory.R", "--make", shQuote(name), file))
+  got <- vapply(c("tarnbeck", "base"), function(impl) {
     message(name, ": ", impl)
-    out <- system2(file.path(R.home("bin"), "Rscript"), c("bench/memory.R", "--one", shQuote(name), impl),
-                   stdout = TRUE)
-    as.numeric(strsplit(utils::tail(out, 1), " ")[[1]])
-  })
+    out <- system2(rscript, c("bench/memory.R", "--one", shQuote(name), impl, file), stdout = TRUE)
+    as.numeric(utils::tail(out, 1))
+  }, numeric(1))
+  unlink(file)
   rows[[length(rows) + 1]] <- data.frame(
     operation = name, input = sprintf("%s elements", format(n_total, big.mark = ",", scientific = FALSE)),
-    tarnbeck_mb = got[[1]][[1]], base_mb = got[[2]][[1]], base_idiom = jobs[[name]]$idiom,
-    result_mb = got[[1]][[2]]
+    tarnbeck_mb = got[["tarnbeck"]], base_mb = got[["base"]], base_idiom = jobs[[name]]$idiom
   )
 }
 utils::write.csv(do.call(rbind, rows), file.path("bench", "memory.csv"), row.names = FALSE)

@@ -270,16 +270,15 @@ if (file.exists(memory_file)) {
   mem <- utils::read.csv(memory_file)
   body <- data.frame(operation = mem$operation, input = mem$input,
                      tarnbeck = sprintf("%.0f MB", mem$tarnbeck_mb), base = sprintf("%.0f MB (%s)", mem$base_mb, mem$base_idiom),
-                     ratio = sprintf("%.2f", mem$tarnbeck_mb / mem$base_mb), result = sprintf("%.0f MB", mem$result_mb))
+                     ratio = sprintf("%.2f", mem$tarnbeck_mb / mem$base_mb))
   memory_lines <- c(
     "## Peak memory",
     "",
-    "Made by `bench/memory.R`: each call in a fresh R process, its peak resident memory (the C++",
-    "heap included) above what the process held with the input made, read from the kernel's",
-    "high-water mark (`VmHWM`, reset just before the call). *result*: the size of the result as",
-    "R counts it (`object.size()`), which a call cannot do without.",
+    "Made by `bench/memory.R`: each call in a fresh R process that has just read its input from a",
+    "file; the call's peak resident memory (the C++ heap included) above what the process held",
+    "then, from the kernel's high-water mark (`VmHWM`, reset just before the call).",
     "",
-    table_lines(c("operation", "input", "tarnbeck", "base R idiom", "tarnbeck / base", "result"), body),
+    table_lines(c("operation", "input", "tarnbeck", "base R idiom", "tarnbeck / base"), body),
     ""
   )
 }

@@ -75,7 +75,8 @@ SEXP call_operation(R (*op)(P...), const SEXP* args, std::index_sequence<I...>) 
   // Braced initialisers run in order: element I converts argument last - I.
   std::tuple<param_t<last - I, P...>...> converted{
       from_sexp<param_t<last - I, P...>>(args[last - I])...};
-  SEXP out = to_sexp(op(std::get<last - I>(converted)...));
+  // Moved, so that a long string argument is not copied again.
+  SEXP out = to_sexp(op(std::move(std::get<last - I>(converted))...));
   PROTECT(out);
   return out;
 }

@@ -81,14 +81,16 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   SEXP out_ = out;
   list_view elts(x);
   Rcpp::RObject hold;
-  // Storing a string touches it, so the string that the element `lead`
-  // places on selects is asked for ahead of time.
+  // Storing a string touches it, so on a list too long for the caches the
+  // string that the element `lead` places on selects is asked for ahead of
+  // time (on a short one the extra calls cost more than they save).
   constexpr R_xlen_t lead = 8;
+  R_xlen_t look_until = len > (1 << 14) ? len - lead : 0;
   r_safe([&] {
     in_slices(len, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t i = lo; i < hi; ++i) {
         elts.prefetch(i);
-        if (i + lead < len) {
+        if (i < look_until) {
           SEXP next = elts[i + lead];
           if (TYPEOF(next) == STRSXP) {
             const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));

@@ -109,6 +109,7 @@ test_that("an interrupt that is resumed or suspended still ends the call without
 })
 
 test_that("a long call ends soon after a user interrupt, and the next call is normal", {
+  skip_on_cran()
   skip_on_os("windows")
   skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
   # Some ten seconds of joining without an interrupt; one shared vector, so
