@@ -292,7 +292,7 @@ detail$ratio <- ""
 for (i in seq_len(nrow(detail))) {
   if (detail$kind[[i]] == "tarnbeck") {
     p <- per_workload[per_workload$operation == detail$operation[[i]] & per_workload$workload == detail$workload[[i]], ]
-    detail$ratio[[i]] <- sprintf("%s faster than %s; %s x minimal C", fmt_ratio(p$speedup), p$fastest_peer_name, fmt_ratio(p$to_floor))
+    detail$ratio[[i]] <- sprintf("speed-up %s over %s; %s x minimal C", fmt_ratio(p$speedup), p$fastest_peer_name, fmt_ratio(p$to_floor))
   }
 }
 detail_body <- data.frame(
