@@ -15,6 +15,10 @@ if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
   export R_LIBS_SITE="$out/empty-site" R_LIBS_USER="$out/empty-site" R_LIBS="$TARNBECK_CHECK_LIB"
 fi
 Rscript .ci/deps.R Rcpp testthat
+# CRAN checks NEWS.md and README.md with pandoc.
+if ! command -v pandoc >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends pandoc
+fi
 
 # Rcpp's headers are someone else's code: included as system headers, their
 # own warnings stay out of the way of ours.
@@ -44,8 +48,13 @@ fi
 if grep -nE '\.\.\. (WARNING|ERROR)$' "$log"; then
   status=1
 fi
-# Notes allowed: the new-submission one only.
+# Notes allowed: the new-submission one, and on a machine without pandoc
+# (where it could not be installed) the one that says so.
 notes=$(grep -E '\.\.\. NOTE$' "$log" | grep -v 'CRAN incoming feasibility' || true)
+if [ "$notes" = "* checking top-level files ... NOTE" ] && ! command -v pandoc >/dev/null &&
+  grep -q "cannot be checked without .pandoc." "$log"; then
+  notes=
+fi
 if [ -n "$notes" ]; then
   echo "unexpected notes:" >&2
   echo "$notes" >&2
