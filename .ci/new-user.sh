@@ -13,7 +13,7 @@ mkdir -p "$root/site" "$root/user" "$root/lib"
 git clone --quiet . "$root/clone"
 cd "$root/clone"
 
-export R_LIBS_SITE="$root/site" R_LIBS_USER="$root/user" R_LIBS=
+export R_LIBS_SITE="$root/site" R_LIBS_USER="$root/user"
 unset R_LIBS
 make install LIB="$root/lib"
 make test LIB="$root/lib" 2>&1 | tee "$root/test.log"

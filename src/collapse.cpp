@@ -30,8 +30,8 @@ enum marking { as_native, as_utf8, as_bytes };
 // asked of R once per call, through the first string with that mark.
 class session {
  public:
-  marking of(SEXP s) {
-    cetype_t ce = Rf_getCharCE(s);
+  // `ce` is the mark of `s`, as Rf_getCharCE() gives it.
+  marking of(SEXP s, cetype_t ce) {
     if (ce == CE_NATIVE) {
       return as_native;
     }
@@ -69,7 +69,7 @@ SEXP separator_string(const separator& sep) {
 separator make_separator(const marked_string& collapse, session& ses) {
   separator sep{collapse, as_native, std::string(), false};
   if (collapse.encoding != CE_NATIVE) {
-    r_safe([&] { sep.mark = ses.of(separator_string(sep)); });
+    r_safe([&] { sep.mark = ses.of(separator_string(sep), collapse.encoding); });
   }
   return sep;
 }
@@ -105,8 +105,9 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
     for (R_xlen_t i = lo; i < hi; ++i) {
       SEXP s = string_at(x, array, i, n);
       size += static_cast<std::size_t>(LENGTH(s));
-      if (Rf_getCharCE(s) != CE_NATIVE) {
-        marking m = ses.of(s);
+      cetype_t ce = Rf_getCharCE(s);
+      if (ce != CE_NATIVE) {
+        marking m = ses.of(s, ce);
         mark = m > mark ? m : mark;
       }
     }

@@ -54,10 +54,9 @@ class list_view {
   R_xlen_t n_;
 };
 
-// Element `i` of `list` as a character vector: as it is when it is one, else
+// A list element as a character vector: as it is when it is one, else
 // converted and kept alive by `hold` until the next element.
-inline SEXP character_elt(SEXP list, R_xlen_t i, Rcpp::RObject& hold) {
-  SEXP x = VECTOR_ELT(list, i);
+inline SEXP character_elt(SEXP x, Rcpp::RObject& hold) {
   if (TYPEOF(x) == STRSXP) {
     return x;
   }
@@ -89,7 +88,7 @@ void for_each_character(SEXP list, Step&& step) {
       }
     });
     if (i < n) {
-      SEXP elt = character_elt(list, i, hold);
+      SEXP elt = character_elt(elts[i], hold);
       r_safe([&] { step(i, elt); });
       ++i;
     }
@@ -118,8 +117,8 @@ void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
       }
     });
     if (i < n) {
-      SEXP b = character_elt(y, i, hold_y);
-      SEXP a = character_elt(x, i, hold_x);
+      SEXP b = character_elt(ys[i], hold_y);
+      SEXP a = character_elt(xs[i], hold_x);
       r_safe([&] { step(i, a, b); });
       ++i;
     }

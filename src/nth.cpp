@@ -100,11 +100,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
             }
           }
         }
-        SEXP elt = elts[i];
-        if (TYPEOF(elt) != STRSXP) {
-          hold = as_character_vector(elt);
-          elt = hold;
-        }
+        SEXP elt = character_elt(elts[i], hold);
         R_xlen_t j = nth_index(XLENGTH(elt), n);
         SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
       }
