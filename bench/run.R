@@ -6,6 +6,9 @@
 #
 #   Rscript bench/run.R            (or: make bench, which runs both)
 #
+# TARNBECK_BENCH_ONLY=op1,op2 times those operations alone and puts their new
+# rows in place of the old ones in bench/results.csv.
+#
 # Every contender's result is checked identical() to tarnbeck's before it is
 # timed; a peer that differs is reported as a mismatch and takes no part in
 # the ratios, a floor that differs stops the run. The contenders of a
@@ -174,6 +177,13 @@ alternate <- function(fns, budget) {
 }
 
 rows <- list()
+csv <- file.path("bench", "results.csv")
+operations <- unique(vapply(workloads, `[[`, "", "operation"))
+only <- strsplit(Sys.getenv("TARNBECK_BENCH_ONLY"), ",", fixed = TRUE)[[1]]
+if (length(only)) {
+  if (!all(only %in% operations)) stop("no such operation: ", paste(setdiff(only, operations), collapse = ", "))
+  workloads <- Filter(function(w) w$operation %in% only, workloads)
+}
 # TARNBECK_BENCH_REPORT_ONLY=true: redo the report from bench/results.csv.
 if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true")) workloads <- list()
 for (w in workloads) {
@@ -195,9 +205,14 @@ for (w in workloads) {
 }
 if (length(rows)) {
   results <- do.call(rbind, rows)
-  utils::write.csv(results, file.path("bench", "results.csv"), row.names = FALSE)
+  if (length(only)) {
+    kept <- utils::read.csv(csv)
+    results <- rbind(kept[!kept$operation %in% only, ], results)
+    results <- results[order(match(results$operation, operations)), ]
+  }
+  utils::write.csv(results, csv, row.names = FALSE)
 } else {
-  results <- utils::read.csv(file.path("bench", "results.csv"))
+  results <- utils::read.csv(csv)
 }
 
 # ---- Ratios ---------------------------------------------------------------------------

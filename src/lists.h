@@ -41,6 +41,8 @@ class list_view {
         array_(ALTREP(list) ? nullptr : static_cast<const SEXP*>(DATAPTR_RO(list))),
         n_(XLENGTH(list)) {}
   R_xlen_t size() const { return n_; }
+  // The element array, or nullptr for an ALTREP list.
+  const SEXP* data() const { return array_; }
   SEXP operator[](R_xlen_t i) const { return array_ != nullptr ? array_[i] : VECTOR_ELT(list_, i); }
   void prefetch(R_xlen_t i) const {
     if (array_ != nullptr && i + ahead < n_) {

@@ -9,21 +9,55 @@ using namespace tarnbeck;
 
 namespace {
 
-// The 0-based index that position `n` selects in a vector of length `m`, or
-// -1 when it selects nothing. NA_INTEGER selects nothing, however long the
-// vector.
-R_xlen_t nth_index(R_xlen_t m, int n) {
-  if (n == NA_INTEGER) {
-    return -1;
+// Position `n` of a call, resolved against each vector's length.
+class position {
+ public:
+  explicit position(int n) : n_(n), none_(n == NA_INTEGER) {}
+  // The 0-based index selected in a vector of length `m`, or -1 when none
+  // is. NA_INTEGER selects nothing, however long the vector.
+  R_xlen_t in(R_xlen_t m) const {
+    if (none_) {
+      return -1;
+    }
+    R_xlen_t k = n_ >= 0 ? n_ : m + n_ + 1;
+    return (k >= 1 && k <= m) ? k - 1 : -1;
   }
-  R_xlen_t k = n >= 0 ? n : m + n + 1;
-  return (k >= 1 && k <= m) ? k - 1 : -1;
+
+ private:
+  int n_;
+  bool none_;
+};
+
+// Walks the elements of `elts` in slices inside one region, so that the walk
+// can check for an interrupt. `plain(array, i, hi)` handles the elements
+// from `i` on while they take the common path and returns where it stopped;
+// `other(i)` handles the element there. Conversions and ALTREP reads inside
+// have regions of their own.
+template <typename Plain, typename Other>
+void walk(const list_view& elts, Plain plain, Other&& other) {
+  const SEXP* array = elts.data();
+  r_safe([&] {
+    in_slices(elts.size(), [&](R_xlen_t lo, R_xlen_t hi) {
+      // A copy whose captures can stay in registers across the R calls.
+      Plain run = plain;
+      for (R_xlen_t i = lo; i < hi; ++i) {
+        if (array != nullptr) {
+          i = run(array, i, hi);
+          if (i == hi) {
+            break;
+          }
+        }
+        other(i);
+      }
+      return true;
+    });
+  });
 }
 
-double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
+double nth_double(SEXP x, position at, Rcpp::RObject& hold) {
   switch (TYPEOF(x)) {
     case REALSXP: {
-      R_xlen_t i = nth_index(XLENGTH(x), n);
+      R_xlen_t i = at.in(XLENGTH(x));
       if (i < 0) {
         return NA_REAL;
       }
@@ -35,19 +69,19 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
     // Integers and logicals read as R's coercion to double would give them,
     // without allocating the coerced vector.
     case INTSXP: {
-      R_xlen_t i = nth_index(XLENGTH(x), n);
+      R_xlen_t i = at.in(XLENGTH(x));
       int v = i < 0 ? NA_INTEGER : read_element<int>(x, i, INTEGER_ELT);
       return v == NA_INTEGER ? NA_REAL : v;
     }
     case LGLSXP: {
-      R_xlen_t i = nth_index(XLENGTH(x), n);
+      R_xlen_t i = at.in(XLENGTH(x));
       int v = i < 0 ? NA_LOGICAL : read_element<int>(x, i, LOGICAL_ELT);
       return v == NA_LOGICAL ? NA_REAL : v;
     }
     default: {
       hold = as_numeric_vector(x);
       SEXP v = hold;
-      R_xlen_t i = nth_index(XLENGTH(v), n);
+      R_xlen_t i = at.in(XLENGTH(v));
       return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
     }
   }
@@ -56,56 +90,80 @@ double nth_double(SEXP x, int n, Rcpp::RObject& hold) {
 }  // namespace
 
 Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
-  R_xlen_t len = x.size();
-  Rcpp::NumericVector out(new_vector(REALSXP, len));
   list_view elts(x);
+  R_xlen_t len = elts.size();
+  Rcpp::NumericVector out(new_vector(REALSXP, len));
   double* values = REAL(out);
+  position at(n);
   Rcpp::RObject hold;
-  // One region for the walk, so that it can check for an interrupt; the
-  // conversions and ALTREP reads inside have regions of their own.
-  r_safe([&] {
-    in_slices(len, [&](R_xlen_t lo, R_xlen_t hi) {
-      for (R_xlen_t i = lo; i < hi; ++i) {
-        elts.prefetch(i);
-        values[i] = nth_double(elts[i], n, hold);
+  // The common path: double vectors with their data at hand.
+  auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
+    for (; i < hi; ++i) {
+      if (i + ahead < len) {
+        prefetch_vector(array, i + ahead);
       }
-      return true;
-    });
-  });
+      SEXP elt = array[i];
+      if (TYPEOF(elt) != REALSXP) {
+        break;
+      }
+      R_xlen_t j = at.in(XLENGTH(elt));
+      if (j < 0) {
+        values[i] = NA_REAL;
+        continue;
+      }
+      const double* data = static_cast<const double*>(DATAPTR_OR_NULL(elt));
+      if (data == nullptr) {
+        break;
+      }
+      values[i] = data[j];
+    }
+    return i;
+  };
+  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(elts[i], at, hold); });
   return out;
 }
 
 Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
-  R_xlen_t len = x.size();
+  list_view elts(x);
+  R_xlen_t len = elts.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, len));
   SEXP out_ = out;
-  list_view elts(x);
+  position at(n);
   Rcpp::RObject hold;
   // Storing a string touches it, so on a list too long for the caches the
   // string that the element `lead` places on selects is asked for ahead of
   // time (on a short one the extra calls cost more than they save).
   constexpr R_xlen_t lead = 8;
   R_xlen_t look_until = len > (1 << 14) ? len - lead : 0;
-  r_safe([&] {
-    in_slices(len, [&](R_xlen_t lo, R_xlen_t hi) {
-      for (R_xlen_t i = lo; i < hi; ++i) {
-        elts.prefetch(i);
-        if (i < look_until) {
-          SEXP next = elts[i + lead];
-          if (TYPEOF(next) == STRSXP) {
-            const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
-            R_xlen_t k = nth_index(XLENGTH(next), n);
-            if (strings != nullptr && k >= 0) {
-              prefetch_object(strings, k);
-            }
+  // The common path: character vectors.
+  auto plain = [out_, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
+    for (; i < hi; ++i) {
+      if (i + ahead < len) {
+        prefetch_vector(array, i + ahead);
+      }
+      if (i < look_until) {
+        SEXP next = array[i + lead];
+        if (TYPEOF(next) == STRSXP) {
+          const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
+          R_xlen_t k = at.in(XLENGTH(next));
+          if (strings != nullptr && k >= 0) {
+            prefetch_object(strings, k);
           }
         }
-        SEXP elt = character_elt(elts[i], hold);
-        R_xlen_t j = nth_index(XLENGTH(elt), n);
-        SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
       }
-      return true;
-    });
+      SEXP elt = array[i];
+      if (TYPEOF(elt) != STRSXP) {
+        break;
+      }
+      R_xlen_t j = at.in(XLENGTH(elt));
+      SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+    }
+    return i;
+  };
+  walk(elts, plain, [&](R_xlen_t i) {
+    SEXP elt = character_elt(elts[i], hold);
+    R_xlen_t j = at.in(XLENGTH(elt));
+    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
   });
   return out;
 }

@@ -61,3 +61,34 @@ test_that("the list itself may be any object that as.list accepts", {
   expect_identical(nth_elem_chr(c("x", "y"), -1), c("x", "y"))
   expect_identical(nth_elem_num(NULL, 1), double())
 })
+
+test_that("long lists of mixed elements give what R gives, element by element", {
+  # Longer than one slice of work, with runs of plain vectors broken by
+  # elements that need converting or have no data array at hand (compact
+  # sequences), at the start, the end and between runs.
+  set.seed(3)
+  n <- 40000
+  kind <- sample(c("dbl", "dbl", "dbl", "int", "lgl", "seq", "empty"), n, replace = TRUE)
+  kind[c(1, n)] <- "seq"
+  num <- lapply(seq_len(n), function(i) {
+    switch(kind[i],
+      dbl = runif(i %% 4 + 1),
+      int = seq_len(i %% 3 + 1) + 0L,
+      lgl = c(TRUE, NA)[seq_len(i %% 2 + 1)],
+      seq = as.numeric(seq_len(i %% 5 + 1)),
+      empty = double()
+    )
+  })
+  chr <- lapply(seq_along(num), function(i) {
+    if (kind[i] == "dbl") as.character(num[[i]]) else num[[i]]
+  })
+  pick <- function(v, k) {
+    m <- length(v)
+    j <- if (k >= 0) k else m + k + 1
+    if (j >= 1 && j <= m) v[[j]] else NA
+  }
+  for (k in c(-1, 2)) {
+    expect_identical(nth_elem_num(num, k), vapply(num, function(v) as.double(pick(v, k)), 0))
+    expect_identical(nth_elem_chr(chr, k), vapply(chr, function(v) as.character(pick(v, k)), ""))
+  }
+})
