@@ -56,47 +56,47 @@ marked_string as_string(SEXP x) {
   return marked_string{std::string(t.data, t.size), Rf_getCharCE(s)};
 }
 
-Rcpp::CharacterVector as_character_vector(SEXP x) {
+SEXP as_character_vector(SEXP x, Rcpp::RObject& hold) {
   switch (TYPEOF(x)) {
     case STRSXP:
-      return Rcpp::CharacterVector(x);
+      return x;
     case LGLSXP:
     case INTSXP:
     case REALSXP:
     case CPLXSXP:
     case RAWSXP: {
       Rcpp::RObject call = call_on(base.as_character, x);
-      Rcpp::RObject out = guarded_eval(call);
-      if (TYPEOF(out) != STRSXP) {
+      hold = guarded_eval(call);
+      if (TYPEOF(hold) != STRSXP) {
         refuse("not compatible with STRSXP");
       }
-      return Rcpp::CharacterVector(out.get__());
+      return hold;
     }
     case SYMSXP: {
       SEXP name = PRINTNAME(x);
-      return Rcpp::CharacterVector(r_safe([&] { return Rf_ScalarString(name); }));
+      hold = r_safe([&] { return Rf_ScalarString(name); });
+      return hold;
     }
     default:
       refuse("not compatible with STRSXP");
   }
 }
 
-Rcpp::List as_list(SEXP x) {
+SEXP as_list(SEXP x, Rcpp::RObject& hold) {
   if (TYPEOF(x) == VECSXP) {
-    return Rcpp::List(x);
+    return x;
   }
   Rcpp::RObject call = call_on(base.as_list, x);
-  Rcpp::RObject out;
   try {
-    out = guarded_eval(call);
+    hold = guarded_eval(call);
   } catch (eval_error&) {
     refuse("could not convert using R function : as.list");
   }
   // A user's as.list method may answer with something else than a list.
-  if (TYPEOF(out) != VECSXP) {
+  if (TYPEOF(hold) != VECSXP) {
     refuse("could not convert using R function : as.list");
   }
-  return Rcpp::List(out.get__());
+  return hold;
 }
 
 int as_int(SEXP x) {
@@ -127,15 +127,16 @@ int as_int(SEXP x) {
   return INTEGER_ELT(value, 0);
 }
 
-Rcpp::NumericVector as_numeric_vector(SEXP x) {
+SEXP as_numeric_vector(SEXP x, Rcpp::RObject& hold) {
   switch (TYPEOF(x)) {
     case REALSXP:
-      return Rcpp::NumericVector(x);
+      return x;
     case LGLSXP:
     case INTSXP:
     case CPLXSXP:
     case RAWSXP:
-      return Rcpp::NumericVector(coerce(x, REALSXP));
+      hold = coerce(x, REALSXP);
+      return hold;
     default:
       refuse("not compatible with requested type");
   }

@@ -21,19 +21,24 @@ namespace tarnbeck {
 // with the string's encoding mark.
 marked_string as_string(SEXP x);
 
+// The conversions to R vectors return the object to use: `x` itself when it
+// already has the type (R keeps it alive), else the new object, which `hold`
+// keeps alive for as long as the caller keeps `hold`. No handle is made for
+// an object that needs no converting.
+
 // A character vector as it is; atomic vectors through R's as.character
 // (factors give their labels); a symbol as its name.
-Rcpp::CharacterVector as_character_vector(SEXP x);
+SEXP as_character_vector(SEXP x, Rcpp::RObject& hold);
 
 // A list as it is; anything else through R's as.list.
-Rcpp::List as_list(SEXP x);
+SEXP as_list(SEXP x, Rcpp::RObject& hold);
 
 // A one-element atomic vector, truncated to an integer (NA and values out of
 // range give NA_INTEGER).
 int as_int(SEXP x);
 
 // A double vector as it is; logical, integer, complex and raw vectors coerced.
-Rcpp::NumericVector as_numeric_vector(SEXP x);
+SEXP as_numeric_vector(SEXP x, Rcpp::RObject& hold);
 
 }  // namespace tarnbeck
 

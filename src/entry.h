@@ -22,28 +22,50 @@ namespace tarnbeck {
 
 // ---- Arguments and results ------------------------------------------------
 
+// An argument converted for its parameter. A value is kept as it is. For
+// an Rcpp vector parameter the R object is kept, and the parameter's handle
+// is made from it only when the operation is called: making a handle, or
+// copying one, preserves the object with an allocation, so each argument
+// gets one.
 template <typename T>
-T from_sexp(SEXP x);
+struct staged {
+  T value;
+  T take() { return std::move(value); }
+};
+
+template <int RTYPE>
+struct staged<Rcpp::Vector<RTYPE>> {
+  SEXP object;         // the argument itself, or what `hold` keeps
+  Rcpp::RObject hold;  // what converting the argument made, if anything
+  Rcpp::Vector<RTYPE> take() const { return Rcpp::Vector<RTYPE>(object); }
+};
+
+template <typename T>
+staged<T> from_sexp(SEXP x);
 
 template <>
-inline marked_string from_sexp<marked_string>(SEXP x) {
-  return as_string(x);
+inline staged<marked_string> from_sexp<marked_string>(SEXP x) {
+  return {as_string(x)};
 }
 template <>
-inline std::string from_sexp<std::string>(SEXP x) {
-  return as_string(x).bytes;
+inline staged<std::string> from_sexp<std::string>(SEXP x) {
+  return {as_string(x).bytes};
 }
 template <>
-inline Rcpp::CharacterVector from_sexp<Rcpp::CharacterVector>(SEXP x) {
-  return as_character_vector(x);
+inline staged<int> from_sexp<int>(SEXP x) {
+  return {as_int(x)};
 }
 template <>
-inline Rcpp::List from_sexp<Rcpp::List>(SEXP x) {
-  return as_list(x);
+inline staged<Rcpp::CharacterVector> from_sexp<Rcpp::CharacterVector>(SEXP x) {
+  staged<Rcpp::CharacterVector> s;
+  s.object = as_character_vector(x, s.hold);
+  return s;
 }
 template <>
-inline int from_sexp<int>(SEXP x) {
-  return as_int(x);
+inline staged<Rcpp::List> from_sexp<Rcpp::List>(SEXP x) {
+  staged<Rcpp::List> s;
+  s.object = as_list(x, s.hold);
+  return s;
 }
 
 // A vector result is handed to R as it is.
@@ -73,10 +95,10 @@ template <typename R, typename... P, std::size_t... I>
 SEXP call_operation(R (*op)(P...), const SEXP* args, std::index_sequence<I...>) {
   constexpr std::size_t last = sizeof...(P) - 1;
   // Braced initialisers run in order: element I converts argument last - I.
-  std::tuple<param_t<last - I, P...>...> converted{
+  std::tuple<staged<param_t<last - I, P...>>...> converted{
       from_sexp<param_t<last - I, P...>>(args[last - I])...};
-  // Moved, so that a long string argument is not copied again.
-  SEXP out = to_sexp(op(std::move(std::get<last - I>(converted))...));
+  // Taken, so that a long string argument is not copied again.
+  SEXP out = to_sexp(op(std::get<last - I>(converted).take()...));
   PROTECT(out);
   return out;
 }

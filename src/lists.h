@@ -56,16 +56,6 @@ class list_view {
   R_xlen_t n_;
 };
 
-// A list element as a character vector: as it is when it is one, else
-// converted and kept alive by `hold` until the next element.
-inline SEXP character_elt(SEXP x, Rcpp::RObject& hold) {
-  if (TYPEOF(x) == STRSXP) {
-    return x;
-  }
-  hold = as_character_vector(x);
-  return hold;
-}
-
 // Visits the elements of `list` in order, read as character vectors. A run
 // of elements that already are character vectors is visited inside one
 // region; an element that needs converting is converted outside it and
@@ -90,7 +80,7 @@ void for_each_character(SEXP list, Step&& step) {
       }
     });
     if (i < n) {
-      SEXP elt = character_elt(elts[i], hold);
+      SEXP elt = as_character_vector(elts[i], hold);
       r_safe([&] { step(i, elt); });
       ++i;
     }
@@ -119,8 +109,8 @@ void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
       }
     });
     if (i < n) {
-      SEXP b = character_elt(ys[i], hold_y);
-      SEXP a = character_elt(xs[i], hold_x);
+      SEXP b = as_character_vector(ys[i], hold_y);
+      SEXP a = as_character_vector(xs[i], hold_x);
       r_safe([&] { step(i, a, b); });
       ++i;
     }

@@ -79,8 +79,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& hold) {
       return v == NA_LOGICAL ? NA_REAL : v;
     }
     default: {
-      hold = as_numeric_vector(x);
-      SEXP v = hold;
+      SEXP v = as_numeric_vector(x, hold);
       R_xlen_t i = at.in(XLENGTH(v));
       return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
     }
@@ -161,7 +160,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     return i;
   };
   walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = character_elt(elts[i], hold);
+    SEXP elt = as_character_vector(elts[i], hold);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
   });
