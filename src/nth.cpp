@@ -9,23 +9,24 @@ using namespace tarnbeck;
 
 namespace {
 
-// Position `n` of a call, resolved against each vector's length.
+// Position `n` of a call, resolved against each vector's length. The
+// position is kept as an offset and a mask on the length, so that resolving
+// it in the walks' inner loops takes no branch on its sign.
 class position {
  public:
-  explicit position(int n) : n_(n), none_(n == NA_INTEGER) {}
+  explicit position(int n)
+      : offset_(n == NA_INTEGER ? 0 : n >= 0 ? n : R_xlen_t{n} + 1),
+        from_end_(n != NA_INTEGER && n < 0 ? ~R_xlen_t{0} : 0) {}
   // The 0-based index selected in a vector of length `m`, or -1 when none
   // is. NA_INTEGER selects nothing, however long the vector.
   R_xlen_t in(R_xlen_t m) const {
-    if (none_) {
-      return -1;
-    }
-    R_xlen_t k = n_ >= 0 ? n_ : m + n_ + 1;
-    return (k >= 1 && k <= m) ? k - 1 : -1;
+    R_xlen_t k = offset_ + (m & from_end_) - 1;
+    return static_cast<std::size_t>(k) < static_cast<std::size_t>(m) ? k : -1;
   }
 
  private:
-  int n_;
-  bool none_;
+  R_xlen_t offset_;    // n, or n + 1 counting from the end, or 0 for NA
+  R_xlen_t from_end_;  // all ones when the position counts from the end
 };
 
 // Walks the elements of `elts` in slices inside one region, so that the walk
