@@ -81,12 +81,17 @@ void append_utf8(std::string& out, SEXP s) {
   vmaxset(vmax);
 }
 
+// Copies `size` bytes to `to` and returns the end of the copy.
+inline char* copy_bytes(char* to, const char* from, std::size_t size) {
+  std::memcpy(to, from, size);
+  return to + size;
+}
+
 // Joins the strings of `x` into `out` with the separator between neighbours
 // and returns the mark the result takes. Two passes: one that adds up the
-// sizes and reads the marks, and one that appends the bytes to `out`,
-// reserved at its final size. An empty `x` gives "". Every joined text
-// becomes an R string, so one longer than R allows is refused before it is
-// built. Runs inside a region.
+// sizes and reads the marks, and one that copies the bytes into `out`. An
+// empty `x` gives "". Every joined text becomes an R string, so one longer
+// than R allows is refused before it is built. Runs inside a region.
 cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
   out.clear();
   R_xlen_t n = XLENGTH(x);
@@ -132,16 +137,17 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
   }
 
   check_string_size(size);
-  // Reserving touches no memory, so an interrupt is acted on as soon during
-  // the copy as during the count.
-  out.reserve(size);
+  // Sized once and filled through a pointer: appending piece by piece costs
+  // a capacity check and a call per piece.
+  out.resize(size);
+  char* to = &out[0];
   text first = string_text(string_at(x, array, 0, n));
-  out.append(first.data, first.size);
+  to = copy_bytes(to, first.data, first.size);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
       text t = string_text(string_at(x, array, i, n));
-      out.append(collapse);
-      out.append(t.data, t.size);
+      to = copy_bytes(to, collapse.data(), collapse.size());
+      to = copy_bytes(to, t.data, t.size);
     }
     return true;
   });
