@@ -93,9 +93,9 @@ inline char* copy_bytes(char* to, const char* from, std::size_t size) {
 // empty `x` gives "". Every joined text becomes an R string, so one longer
 // than R allows is refused before it is built. Runs inside a region.
 cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
-  out.clear();
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
+    out.clear();
     return CE_NATIVE;
   }
   const std::string& collapse = sep.given.bytes;
@@ -120,6 +120,7 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
   });
 
   if (mark == as_utf8) {
+    out.clear();
     if (!sep.translated) {
       append_utf8(sep.utf8, separator_string(sep));
       sep.translated = true;
@@ -138,7 +139,8 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, std::string& out) {
 
   check_string_size(size);
   // Sized once and filled through a pointer: appending piece by piece costs
-  // a capacity check and a call per piece.
+  // a capacity check and a call per piece. Resized from what it held, so
+  // that only bytes beyond the last join's are cleared first.
   out.resize(size);
   char* to = &out[0];
   text first = string_text(string_at(x, array, 0, n));

@@ -71,10 +71,11 @@ inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
 }
 
 // The elements of a character vector as an array, or nullptr for an ALTREP
-// vector, whose data pointer would make R expand it; those are read with
-// STRING_ELT().
+// vector that has none at hand (asking for its data pointer would make R
+// expand it); those are read with STRING_ELT(). One call to R, which may
+// run an ALTREP class's method: call it inside a region.
 inline const SEXP* string_array(SEXP x) {
-  return ALTREP(x) ? nullptr : STRING_PTR_RO(x);
+  return static_cast<const SEXP*>(DATAPTR_OR_NULL(x));
 }
 
 // Element `i` of `x` (of length `n`, elements `array` from string_array()).
