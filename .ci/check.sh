@@ -12,6 +12,8 @@ mkdir -p "$out"
 # (holding what Imports and Suggests name) besides R's own packages.
 if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
   mkdir -p "$out/empty-site"
+  bash .ci/bare-site.sh "$out/Renviron.site"
+  export R_ENVIRON="$out/Renviron.site"
   export R_LIBS_SITE="$out/empty-site" R_LIBS_USER="$out/empty-site" R_LIBS="$TARNBECK_CHECK_LIB"
 fi
 Rscript .ci/deps.R Rcpp testthat

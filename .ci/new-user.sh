@@ -13,7 +13,8 @@ mkdir -p "$root/site" "$root/user" "$root/lib"
 git clone --quiet . "$root/clone"
 cd "$root/clone"
 
-export R_LIBS_SITE="$root/site" R_LIBS_USER="$root/user"
+bash .ci/bare-site.sh "$root/Renviron.site"
+export R_ENVIRON="$root/Renviron.site" R_LIBS_SITE="$root/site" R_LIBS_USER="$root/user"
 unset R_LIBS
 make install LIB="$root/lib"
 make test LIB="$root/lib" 2>&1 | tee "$root/test.log"
