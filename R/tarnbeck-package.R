@@ -28,3 +28,8 @@
 #' @importFrom Rcpp sourceCpp
 ## usethis namespace: end
 NULL
+
+# The library goes with the namespace, so that nothing it keeps outlives it.
+.onUnload <- function(libpath) {
+  library.dynam.unload("tarnbeck", libpath)
+}

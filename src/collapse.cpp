@@ -16,7 +16,8 @@
 
 #include "lists.h"
 #include "operations.h"
-#include "r_call.h"
+#include "interrupts.h"
+#include "region.h"
 #include "strings.h"
 
 using namespace tarnbeck;
@@ -162,21 +163,21 @@ marked_string PasteCollapse(Rcpp::CharacterVector x, marked_string collapse) {
   session ses;
   separator sep = make_separator(collapse, ses);
   marked_string out{std::string(), CE_NATIVE};
-  SEXP x_ = x;
-  r_safe([&] { out.encoding = join_into(x_, sep, ses, out.bytes); });
+  SEXP x_sexp = x;
+  r_safe([&] { out.encoding = join_into(x_sexp, sep, ses, out.bytes); });
   return out;
 }
 
 Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, marked_string collapse) {
   R_xlen_t n = x.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, n));
-  SEXP out_ = out;
+  SEXP out_sexp = out;
   session ses;
   separator sep = make_separator(collapse, ses);
   std::string joined;
   for_each_character(x, [&](R_xlen_t i, SEXP elt) {
     cetype_t mark = join_into(elt, sep, ses, joined);
-    SET_STRING_ELT(out_, i, new_string(joined.data(), joined.size(), mark));
+    SET_STRING_ELT(out_sexp, i, new_string(joined.data(), joined.size(), mark));
   });
   return out;
 }

@@ -2,7 +2,9 @@
 
 #include <climits>
 
-#include "r_call.h"
+#include "base_functions.h"
+#include "guarded_eval.h"
+#include "region.h"
 #include "strings.h"
 
 namespace tarnbeck {
@@ -44,73 +46,30 @@ SEXP coerce(SEXP x, SEXPTYPE type) {
 
 }  // namespace
 
-marked_string as_string(SEXP x) {
-  if (TYPEOF(x) != STRSXP) {
+marked_string string_from_sexp(SEXP x_sexp) {
+  if (TYPEOF(x_sexp) != STRSXP) {
     refuse("expecting a string");
   }
-  if (XLENGTH(x) != 1) {
+  if (XLENGTH(x_sexp) != 1) {
     refuse("expecting a single value");
   }
-  SEXP s = read_element<SEXP>(x, 0, STRING_ELT);
+  SEXP s = read_element<SEXP>(x_sexp, 0, STRING_ELT);
   text t = string_text(s);
   return marked_string{std::string(t.data, t.size), Rf_getCharCE(s)};
 }
 
-SEXP as_character_vector(SEXP x, Rcpp::RObject& hold) {
-  switch (TYPEOF(x)) {
-    case STRSXP:
-      return x;
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case CPLXSXP:
-    case RAWSXP: {
-      Rcpp::RObject call = call_on(base.as_character, x);
-      hold = guarded_eval(call);
-      if (TYPEOF(hold) != STRSXP) {
-        refuse("not compatible with STRSXP");
-      }
-      return hold;
-    }
-    case SYMSXP: {
-      SEXP name = PRINTNAME(x);
-      hold = r_safe([&] { return Rf_ScalarString(name); });
-      return hold;
-    }
-    default:
-      refuse("not compatible with STRSXP");
-  }
-}
-
-SEXP as_list(SEXP x, Rcpp::RObject& hold) {
-  if (TYPEOF(x) == VECSXP) {
-    return x;
-  }
-  Rcpp::RObject call = call_on(base.as_list, x);
-  try {
-    hold = guarded_eval(call);
-  } catch (eval_error&) {
-    refuse("could not convert using R function : as.list");
-  }
-  // A user's as.list method may answer with something else than a list.
-  if (TYPEOF(hold) != VECSXP) {
-    refuse("could not convert using R function : as.list");
-  }
-  return hold;
-}
-
-int as_int(SEXP x) {
-  if (Rf_xlength(x) != 1) {
+int int_from_sexp(SEXP x_sexp) {
+  if (Rf_xlength(x_sexp) != 1) {
     refuse("expecting a single value");
   }
-  switch (TYPEOF(x)) {
+  switch (TYPEOF(x_sexp)) {
     case INTSXP:
-      return read_element<int>(x, 0, INTEGER_ELT);
+      return read_element<int>(x_sexp, 0, INTEGER_ELT);
     case LGLSXP:
-      return read_element<int>(x, 0, LOGICAL_ELT);  // NA_LOGICAL is NA_INTEGER
+      return read_element<int>(x_sexp, 0, LOGICAL_ELT);  // NA_LOGICAL is NA_INTEGER
     case REALSXP: {
       // R's coercion without the allocation for the common case.
-      double d = read_element<double>(x, 0, REAL_ELT);
+      double d = read_element<double>(x_sexp, 0, REAL_ELT);
       if (d > INT_MIN && d < static_cast<double>(INT_MAX) + 1.0) {
         return static_cast<int>(d);
       }
@@ -123,23 +82,76 @@ int as_int(SEXP x) {
       refuse("not compatible with requested type");
   }
   // Out of range, NA, complex and raw: R's coercion, with its warnings.
-  Rcpp::RObject value = coerce(x, INTSXP);
+  Rcpp::RObject value = coerce(x_sexp, INTSXP);
   return INTEGER_ELT(value, 0);
 }
 
-SEXP as_numeric_vector(SEXP x, Rcpp::RObject& hold) {
-  switch (TYPEOF(x)) {
+SEXP character_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+  switch (TYPEOF(x_sexp)) {
+    case STRSXP:
+      return x_sexp;
+    case LGLSXP:
+    case INTSXP:
     case REALSXP:
-      return x;
+    case CPLXSXP:
+    case RAWSXP: {
+      Rcpp::RObject call = call_on(base.as_character, x_sexp);
+      made = guarded_eval(call);
+      if (TYPEOF(made) != STRSXP) {
+        refuse("not compatible with STRSXP");
+      }
+      return made;
+    }
+    case SYMSXP: {
+      SEXP name = PRINTNAME(x_sexp);
+      made = r_safe([&] { return Rf_ScalarString(name); });
+      return made;
+    }
+    default:
+      refuse("not compatible with STRSXP");
+  }
+}
+
+SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+  if (TYPEOF(x_sexp) == VECSXP) {
+    return x_sexp;
+  }
+  Rcpp::RObject call = call_on(base.as_list, x_sexp);
+  try {
+    made = guarded_eval(call);
+  } catch (eval_error&) {
+    refuse("could not convert using R function : as.list");
+  }
+  // A user's as.list method may answer with something else than a list.
+  if (TYPEOF(made) != VECSXP) {
+    refuse("could not convert using R function : as.list");
+  }
+  return made;
+}
+
+SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+  switch (TYPEOF(x_sexp)) {
+    case REALSXP:
+      return x_sexp;
     case LGLSXP:
     case INTSXP:
     case CPLXSXP:
     case RAWSXP:
-      hold = coerce(x, REALSXP);
-      return hold;
+      made = coerce(x_sexp, REALSXP);
+      return made;
     default:
       refuse("not compatible with requested type");
   }
+}
+
+SEXP string_to_sexp(const marked_string& x) {
+  check_string_size(x.bytes.size());
+  return r_safe([&] {
+    SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
+    SET_STRING_ELT(out, 0, new_string(x.bytes.data(), x.bytes.size(), x.encoding));
+    UNPROTECT(1);
+    return out;
+  });
 }
 
 }  // namespace tarnbeck

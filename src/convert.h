@@ -1,6 +1,6 @@
-// Conversions from R objects to the operations' parameter types, one
-// function per kind of parameter. A refusal throws Rcpp::not_compatible with
-// the message R users see.
+// Conversions between R objects and the operations' parameter and result
+// types, one function per kind of parameter, named by their direction. A
+// refusal throws Rcpp::not_compatible with the message R users see.
 //
 // The one allocation that no region covers: an Rcpp handle preserves its
 // object with a small allocation of its own when it is made, and running out
@@ -11,34 +11,39 @@
 
 #include <Rcpp.h>
 
-#include <string>
-
 #include "strings.h"
 
 namespace tarnbeck {
 
+// ---- Arguments --------------------------------------------------------------------
+
 // A character vector of one element: its bytes exactly as R stores them,
 // with the string's encoding mark.
-marked_string as_string(SEXP x);
-
-// The conversions to R vectors return the object to use: `x` itself when it
-// already has the type (R keeps it alive), else the new object, which `hold`
-// keeps alive for as long as the caller keeps `hold`. No handle is made for
-// an object that needs no converting.
-
-// A character vector as it is; atomic vectors through R's as.character
-// (factors give their labels); a symbol as its name.
-SEXP as_character_vector(SEXP x, Rcpp::RObject& hold);
-
-// A list as it is; anything else through R's as.list.
-SEXP as_list(SEXP x, Rcpp::RObject& hold);
+marked_string string_from_sexp(SEXP x_sexp);
 
 // A one-element atomic vector, truncated to an integer (NA and values out of
 // range give NA_INTEGER).
-int as_int(SEXP x);
+int int_from_sexp(SEXP x_sexp);
+
+// The conversions to R vectors return the object to use: `x_sexp` itself
+// when it already has the type (the caller's object, which R keeps alive),
+// else the new object, which `made` keeps alive for as long as the caller
+// keeps `made`. No handle is made for an object that needs no converting.
+
+// A character vector as it is; atomic vectors through R's as.character
+// (factors give their labels); a symbol as its name.
+SEXP character_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+
+// A list as it is; anything else through R's as.list.
+SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
 
 // A double vector as it is; logical, integer, complex and raw vectors coerced.
-SEXP as_numeric_vector(SEXP x, Rcpp::RObject& hold);
+SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+
+// ---- Results ----------------------------------------------------------------------
+
+// A new character vector of one element holding `x`, with its mark.
+SEXP string_to_sexp(const marked_string& x);
 
 }  // namespace tarnbeck
 

@@ -3,7 +3,9 @@
 
 #include "lists.h"
 #include "operations.h"
-#include "r_call.h"
+#include "base_functions.h"
+#include "interrupts.h"
+#include "region.h"
 #include "strings.h"
 
 using namespace tarnbeck;
@@ -61,33 +63,50 @@ SEXP remove_empties(SEXP x) {
   return out;
 }
 
+// Whether `x` is a data frame, as R's is.data.frame() says: an S4 class may
+// extend "data.frame" without naming it in its class attribute. Inside a
+// region.
+bool is_data_frame(SEXP x) {
+  if (Rf_inherits(x, "data.frame")) {
+    return true;
+  }
+  if (!Rf_isS4(x)) {
+    return false;
+  }
+  SEXP call = PROTECT(Rf_lang2(base.is_data_frame, x));
+  bool yes = Rf_asLogical(Rf_eval(call, R_GlobalEnv)) == TRUE;
+  UNPROTECT(1);
+  return yes;
+}
+
 }  // namespace
 
 Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   R_xlen_t n = x.size();
-  SEXP x_ = x;
-  // A new list with the input's attributes; its elements are set below, so
-  // the input's elements are never copied.
-  Rcpp::List out(r_safe([&] {
-    SEXP list = PROTECT(Rf_allocVector(VECSXP, n));
-    SHALLOW_DUPLICATE_ATTRIB(list, x_);
-    UNPROTECT(1);
-    return list;
-  }));
-  SEXP out_ = out;
-  bool removed = false;
-  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
+  SEXP x_sexp = x;
+  Rcpp::List out(new_vector(VECSXP, n));
+  SEXP out_sexp = out;
+  bool changed = false;
+  for_each_character(x_sexp, [&](R_xlen_t i, SEXP elt) {
     SEXP kept = remove_empties(elt);
-    removed = removed || kept != elt;
-    SET_VECTOR_ELT(out_, i, kept);
+    SET_VECTOR_ELT(out_sexp, i, kept);
+    // A converted element is a change too.
+    changed = changed || kept != VECTOR_ELT(x_sexp, i);
   });
-  // Columns of different lengths are no data frame: what comes back then is
-  // the plain list of the columns.
-  if (removed && Rf_inherits(x_, "data.frame")) {
-    r_safe([&] {
-      Rf_setAttrib(out_, R_ClassSymbol, R_NilValue);
-      Rf_setAttrib(out_, R_RowNamesSymbol, R_NilValue);
-    });
+  // Nothing to change: the input itself, so that nothing a class keeps
+  // about the object (a data.table's self-reference) goes stale.
+  if (!changed) {
+    return x;
   }
+  r_safe([&] {
+    if (is_data_frame(x_sexp)) {
+      // Columns of different lengths are no data frame, and what data-frame
+      // classes keep about the frame no longer holds: the plain list of the
+      // columns, with their names.
+      Rf_setAttrib(out_sexp, R_NamesSymbol, Rf_getAttrib(x_sexp, R_NamesSymbol));
+    } else {
+      SHALLOW_DUPLICATE_ATTRIB(out_sexp, x_sexp);
+    }
+  });
   return out;
 }

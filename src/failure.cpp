@@ -1,6 +1,6 @@
 // Why the library has a boundary of its own rather than Rcpp's
 // BEGIN_RCPP/END_RCPP or Rcpp::unwindProtect: those build the R condition
-// while the C++ exception is still being handled, call stop(), sys.calls()
+// while C++ objects of the call may still be alive, call stop(), sys.calls()
 // and tryCatch() by their names (so a function of that name in the global
 // environment stands in), and lose the message when building the condition
 // fails. Here a failure is first recorded with every C++ object of the call
@@ -9,56 +9,51 @@
 
 #include "failure.h"
 
+// R's API for packages has no function that raises a user interrupt as R's
+// own handler does (calling handlers, the "resume" restart, the jump to top
+// level). Rf_onintr() is that function; R declares it for graphics devices,
+// and R CMD check does not count it as outside the API.
+#include <R_ext/GraphicsEngine.h>
+
 #include <cstdio>
 #include <string>
 #include <typeinfo>
 
-extern "C" void Rf_onintr(void);
+#include "base_functions.h"
+#include "guarded_eval.h"
 
 namespace tarnbeck {
 
 namespace {
 
+// The first element of the condition's class.
 std::string condition_class(const std::exception& e) {
   if (dynamic_cast<const eval_error*>(&e) != nullptr) {
     return "Rcpp::eval_error";
   }
-  return demangle(typeid(e).name());
-}
-
-// The call of the innermost R function running when the routine was called:
-// the one just before our own guarded evaluation of sys.calls().
-SEXP caller_call() {
-  Rcpp::RObject sys_calls = r_safe([] { return Rf_lang1(base.sys_calls); });
-  Rcpp::RObject calls = guarded_eval(sys_calls);
-  SEXP previous = R_NilValue;
-  for (SEXP cell = calls; TYPEOF(cell) == LISTSXP; cell = CDR(cell)) {
-    SEXP call = CAR(cell);
-    // R hands out copies of the calls, sharing their arguments: ours is
-    // tryCatch(list(evalq(<sys_calls>, ...)), ...).
-    if (TYPEOF(call) == LANGSXP && CAR(call) == base.try_catch) {
-      SEXP wrapped = CADR(call);
-      if (TYPEOF(wrapped) == LANGSXP && CAR(wrapped) == base.list &&
-          TYPEOF(CADR(wrapped)) == LANGSXP && CADR(CADR(wrapped)) == sys_calls) {
-        return previous;
-      }
-    }
-    previous = call;
-  }
-  return R_NilValue;
+  std::string type;
+  // Rcpp's demangle() is found in Rcpp's library on first use, which may fail.
+  r_safe([&] { type = demangle(typeid(e).name()); });
+  return type;
 }
 
 // list(message, call, cppstack) with class c(<type>, "C++Error", "error",
-// "condition").
+// "condition"). The call is that of the innermost R function running when
+// the routine was called.
 SEXP exception_condition(const std::exception& e) {
   std::string type = condition_class(e);
-  Rcpp::RObject call = caller_call();
-  Rcpp::RObject stack = rcpp_get_stack_trace();
-  rcpp_set_stack_trace(R_NilValue);
   const char* message = e.what();
+  const eval_error* from_r = dynamic_cast<const eval_error*>(&e);
+  cetype_t encoding = from_r != nullptr ? from_r->encoding() : CE_NATIVE;
   return r_safe([&] {
+    SEXP caller = PROTECT(Rf_lang1(base.caller_call));
+    SEXP call = PROTECT(Rf_eval(caller, R_GlobalEnv));
+    SEXP stack = PROTECT(rcpp_get_stack_trace());
+    rcpp_set_stack_trace(R_NilValue);
     SEXP cond = PROTECT(Rf_allocVector(VECSXP, 3));
-    SET_VECTOR_ELT(cond, 0, Rf_mkString(message));
+    SEXP text = PROTECT(Rf_allocVector(STRSXP, 1));
+    SET_STRING_ELT(text, 0, Rf_mkCharCE(message, encoding));
+    SET_VECTOR_ELT(cond, 0, text);
     SET_VECTOR_ELT(cond, 1, call);
     SET_VECTOR_ELT(cond, 2, stack);
     SEXP names = PROTECT(Rf_allocVector(STRSXP, 3));
@@ -72,7 +67,7 @@ SEXP exception_condition(const std::exception& e) {
     SET_STRING_ELT(cls, 2, Rf_mkChar("error"));
     SET_STRING_ELT(cls, 3, Rf_mkChar("condition"));
     Rf_setAttrib(cond, R_ClassSymbol, cls);
-    UNPROTECT(3);
+    UNPROTECT(7);
     return cond;
   });
 }
@@ -91,18 +86,34 @@ SEXP unknown_exception_error(const char* message) {
   });
 }
 
-// Building the R object runs R code and allocates; if anything of it fails,
-// the error is raised from the message alone.
 template <typename Build>
 void record(failure& f, const char* message, Build&& build) noexcept {
   f.kind = failure::error;
   std::snprintf(f.message, sizeof f.message, "%s", message);
   try {
     f.payload = build();
-    PROTECT(f.payload);
+  } catch (r_unwind& u) {
+    f.kind = failure::unwind;
+    f.payload = u.token;
   } catch (...) {
     f.payload = R_NilValue;
   }
+}
+
+[[noreturn]] void raise_interrupt() {
+  Rf_onintr();
+  // Still here: interrupts are suspended, or a handler resumed the
+  // interrupt. The call has no result all the same.
+  Rf_error("the call was interrupted");
+}
+
+[[noreturn]] void raise_error(SEXP condition, const char* message) {
+  if (condition != R_NilValue) {
+    SEXP call = PROTECT(Rf_lang2(base.stop, condition));
+    Rf_eval(call, R_GlobalEnv);
+    UNPROTECT(1);
+  }
+  Rf_error("%s", message);
 }
 
 }  // namespace
@@ -116,22 +127,15 @@ void describe_unknown(failure& f) noexcept {
   record(f, message, [&] { return unknown_exception_error(message); });
 }
 
-void signal(const failure& f) {
+void raise_failure(const failure& f) {
+  // Every case ends in a function that does not return.
   switch (f.kind) {
     case failure::unwind:
       R_ContinueUnwind(f.payload);
     case failure::interrupt:
-      Rf_onintr();
-      // Still here: interrupts are suspended, or a handler resumed the
-      // interrupt. The call has no result all the same.
-      Rf_error("the call was interrupted");
+      raise_interrupt();
     case failure::error:
-      if (f.payload != R_NilValue) {
-        SEXP call = PROTECT(Rf_lang2(base.stop, f.payload));
-        Rf_eval(call, R_GlobalEnv);
-        UNPROTECT(1);
-      }
-      Rf_error("%s", f.message);
+      raise_error(f.payload, f.message);
     case failure::none:
       break;
   }

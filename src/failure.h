@@ -1,4 +1,5 @@
-// Catching the failure of a routine call and handing it to R.
+// Catching the failure of a routine call, and handing it to R once nothing
+// of C++ is left to unwind.
 #ifndef TARNBECK_FAILURE_H
 #define TARNBECK_FAILURE_H
 
@@ -6,17 +7,17 @@
 
 #include <exception>
 
-#include "r_call.h"
+#include "region.h"
 
 namespace tarnbeck {
 
-// How a call failed, recorded by `capture()` once the C++ objects of the
-// failed step are gone, so that `signal()` can tell R with nothing of C++
-// left to unwind.
+// How a step of a call failed, recorded by `capture()` once the C++
+// objects of that step are gone.
 struct failure {
   enum kind_t { none, interrupt, error, unwind } kind = none;
-  // The R condition of an error (protected by `capture()`; R_NilValue when
-  // it could not be built), or the token of an unwind.
+  // The R condition of an error (unprotected: the caller protects it at
+  // once; R_NilValue when it could not be built), or the token in which an
+  // R jump waits.
   SEXP payload = R_NilValue;
   // The error's message, raised as a plain R error when no condition could
   // be built: copied, because the exception is gone by then. Written only
@@ -24,7 +25,9 @@ struct failure {
   char message[8192];
 };
 
-// Record `e`, or an exception of no known type, in `f` (an error).
+// Record `e`, or an exception of no known type, in `f`. Building the
+// condition runs R code; an R jump out of it (an interrupt, a time limit)
+// is what the call then hands to R, in place of the error.
 void describe(failure& f, const std::exception& e) noexcept;
 void describe_unknown(failure& f) noexcept;
 
@@ -46,8 +49,8 @@ void capture(failure& f, Fn&& fn) noexcept {
 }
 
 // Tells R of the failure: R's stop() on the condition, an interrupt, or the
-// R unwinding resumed. Nothing of C++ may be alive in the caller's frames.
-[[noreturn]] void signal(const failure& f);
+// R jump resumed. Nothing of C++ may be alive in the caller's frames.
+[[noreturn]] void raise_failure(const failure& f);
 
 }  // namespace tarnbeck
 

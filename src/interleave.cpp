@@ -6,7 +6,8 @@
 
 #include "lists.h"
 #include "operations.h"
-#include "r_call.h"
+#include "interrupts.h"
+#include "region.h"
 #include "strings.h"
 
 using namespace tarnbeck;
@@ -60,7 +61,7 @@ bool spells(text target, SEXP lead, SEXP trail) {
   std::size_t pos = 0;
   auto next = [&](SEXP piece) {
     text p = string_text(piece);
-    if (p.size > target.size - pos || std::memcmp(target.data + pos, p.data, p.size) != 0) {
+    if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
     pos += p.size;
@@ -83,7 +84,7 @@ bool spells(text target, SEXP lead, SEXP trail) {
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
 // spells `target` (x-led before y-led) or the NA answer. Runs inside a
 // region.
-SEXP correct(text target, SEXP x, SEXP y) {
+SEXP correct_order(text target, SEXP x, SEXP y) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
     return y;
@@ -109,8 +110,8 @@ SEXP correct(text target, SEXP x, SEXP y) {
 }  // namespace
 
 Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y) {
-  SEXP x_ = x, y_ = y;
-  return Rcpp::CharacterVector(r_safe([&] { return interleave(x_, y_); }));
+  SEXP x_sexp = x, y_sexp = y;
+  return Rcpp::CharacterVector(r_safe([&] { return interleave(x_sexp, y_sexp); }));
 }
 
 Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
@@ -119,18 +120,18 @@ Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
     return na_answers(n);
   }
   Rcpp::List out(new_vector(VECSXP, n));
-  SEXP out_ = out;
+  SEXP out_sexp = out;
   for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    SET_VECTOR_ELT(out_, i, interleave(a, b));
+    SET_VECTOR_ELT(out_sexp, i, interleave(a, b));
   });
   return out;
 }
 
 Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
                                          Rcpp::CharacterVector y) {
-  SEXP x_ = x, y_ = y;
+  SEXP x_sexp = x, y_sexp = y;
   text t{target.data(), target.size()};
-  return Rcpp::CharacterVector(r_safe([&] { return correct(t, x_, y_); }));
+  return Rcpp::CharacterVector(r_safe([&] { return correct_order(t, x_sexp, y_sexp); }));
 }
 
 Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::List y) {
@@ -139,10 +140,10 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::
     return na_answers(n);
   }
   Rcpp::List out(new_vector(VECSXP, n));
-  SEXP targets_ = targets, out_ = out;
+  SEXP targets_sexp = targets, out_sexp = out;
   for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    text t = string_text(STRING_ELT(targets_, i));
-    SET_VECTOR_ELT(out_, i, correct(t, a, b));
+    text t = string_text(STRING_ELT(targets_sexp, i));
+    SET_VECTOR_ELT(out_sexp, i, correct_order(t, a, b));
   });
   return out;
 }

@@ -3,7 +3,8 @@
 
 #include "lists.h"
 #include "operations.h"
-#include "r_call.h"
+#include "interrupts.h"
+#include "region.h"
 
 using namespace tarnbeck;
 
@@ -55,7 +56,17 @@ void walk(const list_view& elts, Plain plain, Other&& other) {
   });
 }
 
-double nth_double(SEXP x, position at, Rcpp::RObject& hold) {
+// Element `i` of the list, inside a region. An element of an ALTREP list
+// may belong to no one else: `keep` holds it while it is converted.
+SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
+  SEXP elt = elts[i];
+  if (elts.data() == nullptr) {
+    keep = elt;
+  }
+  return elt;
+}
+
+double nth_double(SEXP x, position at, Rcpp::RObject& made) {
   switch (TYPEOF(x)) {
     case REALSXP: {
       R_xlen_t i = at.in(XLENGTH(x));
@@ -80,7 +91,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& hold) {
       return v == NA_LOGICAL ? NA_REAL : v;
     }
     default: {
-      SEXP v = as_numeric_vector(x, hold);
+      SEXP v = numeric_from_sexp(x, made);
       R_xlen_t i = at.in(XLENGTH(v));
       return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
     }
@@ -90,12 +101,12 @@ double nth_double(SEXP x, position at, Rcpp::RObject& hold) {
 }  // namespace
 
 Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
-  list_view elts(x);
+  list_view elts = list_view::of(x);
   R_xlen_t len = elts.size();
   Rcpp::NumericVector out(new_vector(REALSXP, len));
   double* values = REAL(out);
   position at(n);
-  Rcpp::RObject hold;
+  Rcpp::RObject keep, made;
   // The common path: double vectors with their data at hand.
   auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
@@ -119,24 +130,24 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
     }
     return i;
   };
-  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(elts[i], at, hold); });
+  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(element(elts, i, keep), at, made); });
   return out;
 }
 
 Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
-  list_view elts(x);
+  list_view elts = list_view::of(x);
   R_xlen_t len = elts.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, len));
-  SEXP out_ = out;
+  SEXP out_sexp = out;
   position at(n);
-  Rcpp::RObject hold;
+  Rcpp::RObject keep, made;
   // Storing a string touches it, so on a list too long for the caches the
   // string that the element `lead` places on selects is asked for ahead of
   // time (on a short one the extra calls cost more than they save).
   constexpr R_xlen_t lead = 8;
   R_xlen_t look_until = len > (1 << 14) ? len - lead : 0;
   // The common path: character vectors.
-  auto plain = [out_, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
+  auto plain = [out_sexp, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
       if (i + ahead < len) {
         prefetch_vector(array, i + ahead);
@@ -156,14 +167,14 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
         break;
       }
       R_xlen_t j = at.in(XLENGTH(elt));
-      SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+      SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
     }
     return i;
   };
   walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = as_character_vector(elts[i], hold);
+    SEXP elt = character_from_sexp(element(elts, i, keep), made);
     R_xlen_t j = at.in(XLENGTH(elt));
-    SET_STRING_ELT(out_, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+    SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
   });
   return out;
 }

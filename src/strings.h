@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "region.h"
+
 namespace tarnbeck {
 
 // The text of an R string: its bytes as stored, NA_STRING reading as "NA"
@@ -40,12 +42,14 @@ inline void check_string_size(std::size_t size) {
 // A new R string, in the native encoding unless said otherwise. The caller
 // checks the size first and calls this inside a region.
 inline SEXP new_string(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
+  assert_in_region();
   return Rf_mkCharLenCE(data, static_cast<int>(size), encoding);
 }
 
 // A new character vector of length 1 holding NA_STRING, the answer of the
 // operations to input they cannot serve. Allocates: call it inside a region.
 inline SEXP na_answer() {
+  assert_in_region();
   return Rf_ScalarString(NA_STRING);
 }
 
@@ -75,12 +79,14 @@ inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
 // expand it); those are read with STRING_ELT(). One call to R, which may
 // run an ALTREP class's method: call it inside a region.
 inline const SEXP* string_array(SEXP x) {
+  assert_in_region();
   return static_cast<const SEXP*>(DATAPTR_OR_NULL(x));
 }
 
 // Element `i` of `x` (of length `n`, elements `array` from string_array()).
 inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
   if (array == nullptr) {
+    assert_in_region();
     return STRING_ELT(x, i);
   }
   if (i + ahead < n) {

@@ -72,14 +72,26 @@ test_that("a long element made mostly of empty strings keeps its other strings i
 
 test_that("a data frame that loses strings comes back as the plain list of its columns", {
   df <- data.frame(id = c("a", "", "c"), v = c("x", "y", "z"))
-  attr(df, "note") <- "kept"
-  expect_identical(remove_empty_strings(df), structure(list(id = c("a", "c"), v = c("x", "y", "z")), note = "kept"))
-  tbl <- structure(list(p = c("", "q")), class = c("tbl_df", "tbl", "data.frame"), row.names = 1:2)
+  attr(df, "note") <- "about the frame"
+  expect_identical(remove_empty_strings(df), list(id = c("a", "c"), v = c("x", "y", "z")))
+  tbl <- structure(list(p = c("", "q")), class = c("tbl_df", "tbl", "data.frame"), row.names = 1:2,
+                   groups = "g")
   expect_identical(remove_empty_strings(tbl), list(p = "q"))
-  # Nothing removed: the data frame as it was; other classed lists keep
-  # their class either way.
-  whole <- data.frame(id = c("a", "b"), v = c("x", "y"))
-  expect_identical(remove_empty_strings(whole), whole)
+  # An S4 class that extends data.frame has only its own name as class.
+  methods::setClass("tarnbeck_frame", contains = "data.frame", where = environment())
+  s4 <- methods::new("tarnbeck_frame", data.frame(id = c("a", ""), v = c("x", "y")))
+  expect_identical(remove_empty_strings(s4), list(id = "a", v = c("x", "y")))
+  # Other classed lists keep their class and attributes.
   classed <- structure(list(c("", "s")), class = "mine", row.names = 1L)
   expect_identical(remove_empty_strings(classed), structure(list("s"), class = "mine", row.names = 1L))
+})
+
+test_that("a list in which nothing changes comes back as it is", {
+  whole <- data.frame(id = c("a", "b"), v = c("x", "y"))
+  attr(whole, "note") <- "about the frame"
+  expect_identical(remove_empty_strings(whole), whole)
+  # Something only converted is a change.
+  expect_identical(remove_empty_strings(data.frame(n = 1:2)), list(n = c("1", "2")))
+  named <- list(a = c(p = "1"), b = character())
+  expect_identical(remove_empty_strings(named), named)
 })

@@ -182,3 +182,44 @@ test_that("every path that can warn unwinds cleanly when a handler ends the call
   }
   expect_identical(suppressWarnings(paste_collapse(c("a", "b"), "-")), "a-b")
 })
+
+test_that("an interrupt that lands while a failing call builds its error is never lost", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # The method interrupts the process, then returns what the conversion
+  # refuses: the interrupt is pending while the call's error is being built.
+  signaller <- with_as_character(function(x, ...) {
+    tools::pskill(Sys.getpid(), tools::SIGINT)
+    list("not a string")
+  })
+  outcomes <- character()
+  for (i in 1:300) {
+    outcomes[i] <- tryCatch({
+      got <- tryCatch(paste_collapse(signaller, "-"), error = function(e) class(e)[[1]])
+      # R acts on a pending interrupt here at the latest.
+      Sys.sleep(0.001)
+      paste("no interrupt after", got)
+    }, interrupt = function(i) "interrupt")
+  }
+  expect_identical(unique(outcomes), "interrupt")
+})
+
+test_that("an error raised by an as.character() method keeps its message's encoding", {
+  msg <- "\u00e9chec"
+  failing <- with_as_character(function(x, ...) stop(simpleError(msg)))
+  cnd <- expect_cpp_error(paste_collapse(failing, "-"), "Rcpp::eval_error", msg)
+  expect_identical(Encoding(conditionMessage(cnd)), "UTF-8")
+  latin <- latin1("\u00e9chec")
+  failing <- with_as_character(function(x, ...) stop(simpleError(latin)))
+  cnd <- expect_error(paste_collapse(failing, "-"), class = "Rcpp::eval_error")
+  expect_identical(Encoding(conditionMessage(cnd)), "latin1")
+  expect_identical(conditionMessage(cnd), latin)
+})
+
+test_that("the error's call is found at any depth", {
+  deep <- function(k) if (k == 0) paste_collapse("a", 1) else deep(k - 1)
+  cnd <- tryCatch(deep(500), error = identity)
+  expect_identical(deparse(conditionCall(cnd)), "paste_collapse(\"a\", 1)")
+  cnd <- tryCatch(.Call(tarnbeck:::tarnbeck_PasteCollapse, "a", 1), error = identity)
+  expect_s3_class(cnd, "Rcpp::not_compatible")
+})

@@ -1,0 +1,7 @@
+#include "region.h"
+
+namespace tarnbeck {
+
+int region_depth = 0;
+
+}  // namespace tarnbeck

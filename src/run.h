@@ -1,0 +1,70 @@
+// run(): what every routine shares. Give the call its own continuation
+// token, enter Rcpp's random-number scope, run the routine's body (its
+// conversions, the operation, the result), leave the scope, and hand R the
+// result or the failure, the failure only once every C++ object of the call
+// is gone.
+#ifndef TARNBECK_RUN_H
+#define TARNBECK_RUN_H
+
+#include <Rcpp.h>
+
+#include "failure.h"
+#include "region.h"
+#include "tokens.h"
+
+namespace tarnbeck {
+
+// `body()` returns the routine's result, unprotected.
+template <typename Body>
+SEXP run(Body&& body) {
+  const SEXP caller_token = current_token;
+  const int level = call_depth;
+  // Calls nested beyond the pool make their tokens here, while the call's
+  // state is still the caller's, so that R's error if one cannot be
+  // allocated leaves nothing behind.
+  SEXP own = PROTECT(level < pooled_levels ? pooled_token(level, 0) : R_MakeUnwindCont());
+  current_token = own;
+  call_depth = level + 1;
+
+  failure f;
+  capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }); });
+  if (f.kind != failure::none) {
+    call_depth = level;
+    current_token = caller_token;
+    PROTECT(f.payload);
+    raise_failure(f);
+  }
+
+  SEXP result = R_NilValue;
+  capture(f, [&] { result = body(); });
+  PROTECT(result);
+  PROTECT(f.payload);
+  // When a jump waits in the call's token, leaving the scope needs another.
+  SEXP exit_token = own;
+  if (f.kind == failure::unwind) {
+    call_depth = level;
+    current_token = caller_token;
+    exit_token = level < pooled_levels ? pooled_token(level, 1) : R_MakeUnwindCont();
+    current_token = exit_token;
+    call_depth = level + 1;
+  }
+  PROTECT(exit_token);
+  failure exit;
+  capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }); });
+  PROTECT(exit.payload);
+  call_depth = level;
+  current_token = caller_token;
+
+  if (f.kind != failure::none) {
+    raise_failure(f);
+  }
+  if (exit.kind != failure::none) {
+    raise_failure(exit);
+  }
+  UNPROTECT(5);  // own, result, f.payload, exit_token, exit.payload
+  return result;
+}
+
+}  // namespace tarnbeck
+
+#endif
