@@ -13,7 +13,7 @@ LIB ?=
 TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
 export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
-.PHONY: all deps install test test-other-rcpp document build check asan valgrind gctorture bench clean
+.PHONY: all deps install test test-other-rcpp check-current-r format document build check asan valgrind gctorture bench clean
 
 all: install
 
@@ -32,6 +32,15 @@ test: install
 # not use (Debian's 1.0.10 or CRAN's current one).
 test-other-rcpp:
 	bash .ci/other-rcpp.sh
+
+# The suite, the CRAN check and a clang build on Debian's R 4.5 and R 4.6,
+# in root file systems kept in TARNBECK_ROOTS (needs root; see the script).
+check-current-r:
+	bash .ci/current-r.sh
+
+# The C++ sources in the style of .clang-format.
+format:
+	clang-format -i src/*.cpp src/*.h
 
 # Documents the installed package, so that roxygen2 needs no build tools.
 document: install

@@ -68,7 +68,10 @@ in_root() {
   local dir=$roots/$1
   shift
   mountpoint -q "$dir/proc" || mount -t proc proc "$dir/proc"
-  chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  trap 'umount "'"$dir"'/proc" 2>/dev/null || true' EXIT
+  # --default-signal: a run started in the background would otherwise pass
+  # SIGINT on ignored, and the suite tests how interrupts are handled.
+  chroot "$dir" /usr/bin/env --default-signal=INT -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TARNBECK_TEST_LARGE="${TARNBECK_TEST_LARGE:-false}" /bin/bash -c "$*"
   local status=$?
   umount "$dir/proc" 2>/dev/null || true
