@@ -30,8 +30,10 @@
 #' @return A list as long as `x`, with the attributes of `x` (but for a data
 #'   frame that lost strings, as above).
 #' @seealso `lapply(x, function(v) v[nzchar(v)])` in base R, which gives the
-#'   same for a list of character vectors (and for a data frame that loses
-#'   strings, the same plain list), but leaves other elements unconverted;
+#'   same for a list of plain character vectors, named or not (and for a
+#'   data frame of them that loses strings, the same plain list), but leaves
+#'   other elements unconverted and drops the attributes of those that lose
+#'   nothing;
 #'   `stringi::stri_remove_empty()`, which cleans one vector and drops its
 #'   names.
 #' @family list elements

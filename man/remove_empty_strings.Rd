@@ -62,8 +62,10 @@ remove_empty_strings(data.frame(id = c("a", "", "c"), v = c("x", "y", "z")))
 }
 \seealso{
 \code{lapply(x, function(v) v[nzchar(v)])} in base R, which gives the
-same for a list of character vectors (and for a data frame that loses
-strings, the same plain list), but leaves other elements unconverted;
+same for a list of plain character vectors, named or not (and for a
+data frame of them that loses strings, the same plain list), but leaves
+other elements unconverted and drops the attributes of those that lose
+nothing;
 \code{stringi::stri_remove_empty()}, which cleans one vector and drops its
 names.
 
