@@ -23,10 +23,11 @@ if ("--suggests" %in% args) {
 }
 pkgs <- unique(c(intersect("Rcpp", pkgs), pkgs))
 lib <- .libPaths()[1]
-installed <- if ("--into-lib" %in% args) {
-  function(p) vapply(p, function(q) nzchar(system.file(package = q, lib.loc = lib)), logical(1))
-} else {
-  function(p) vapply(p, requireNamespace, logical(1), quietly = TRUE)
+# Looked up without loading anything: a namespace loaded here (testthat's
+# rlang, say) would make a newer copy installed afterwards look unloadable.
+search <- if ("--into-lib" %in% args) lib else .libPaths()
+installed <- function(p) {
+  vapply(p, function(q) nzchar(system.file(package = q, lib.loc = search)), logical(1))
 }
 missing <- pkgs[!installed(pkgs)]
 if (length(missing) == 0) quit(status = 0)
