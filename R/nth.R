@@ -20,7 +20,7 @@
 #' @seealso `vapply(x, function(v) v[n], numeric(1))` in base R, for a
 #'   positive `n`; `purrr::map_dbl(x, n, .default = NA)` and
 #'   `purrr::map_chr(x, n, .default = NA)`, which give the same for every
-#'   `n` but `NA` (from purrr 1.0.1 on, negative ones count from the end
+#'   whole number `n` (from purrr 1.0.1 on, negative ones count from the end
 #'   there too) and keep the names of `x`.
 #' @family list elements
 #' @export

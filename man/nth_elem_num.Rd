@@ -54,7 +54,7 @@ nth_elem_chr(list(1:3, c(TRUE, FALSE)), 1)
 \code{vapply(x, function(v) v[n], numeric(1))} in base R, for a
 positive \code{n}; \code{purrr::map_dbl(x, n, .default = NA)} and
 \code{purrr::map_chr(x, n, .default = NA)}, which give the same for every
-\code{n} but \code{NA} (from purrr 1.0.1 on, negative ones count from the end
+whole number \code{n} (from purrr 1.0.1 on, negative ones count from the end
 there too) and keep the names of \code{x}.
 
 Other list elements:
