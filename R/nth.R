@@ -21,7 +21,8 @@
 #'   positive `n`; `purrr::map_dbl(x, n, .default = NA)` and
 #'   `purrr::map_chr(x, n, .default = NA)`, which give the same for every
 #'   whole number `n` (from purrr 1.0.1 on, negative ones count from the end
-#'   there too) and keep the names of `x`.
+#'   there too) and keep the names of `x`; `purrr::map_chr()` refuses
+#'   numbers and logicals where `nth_elem_chr()` converts them.
 #' @family list elements
 #' @export
 #' @examples
