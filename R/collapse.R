@@ -71,7 +71,7 @@ paste_collapse <- function(x, collapse) {
 #' @return A character vector as long as `x`, without names. An empty element
 #'   gives `""`, and missing strings join as `"NA"`.
 #' @seealso `vapply(x, paste, "", collapse = collapse)` in base R, which
-#'   gives the same strings (and keeps names);
+#'   gives the same strings for atomic elements (and keeps names);
 #'   `stringi::stri_join_list(x, sep = collapse)`, which gives `NA` for an
 #'   element holding a missing string and nothing for an empty element.
 #' @family collapsing

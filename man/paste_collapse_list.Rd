@@ -45,7 +45,7 @@ paste_collapse_list(list(NA, character()), "+")
 }
 \seealso{
 \code{vapply(x, paste, "", collapse = collapse)} in base R, which
-gives the same strings (and keeps names);
+gives the same strings for atomic elements (and keeps names);
 \code{stringi::stri_join_list(x, sep = collapse)}, which gives \code{NA} for an
 element holding a missing string and nothing for an empty element.
 
