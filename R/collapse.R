@@ -36,7 +36,8 @@
 #'   `NA_character_` joins as `"NA"`; a logical `NA` is not a string and is
 #'   refused with "expecting a string".
 #' @return A character vector of length one.
-#' @seealso [paste()] with `collapse`, which gives the same strings;
+#' @seealso [paste()] with `collapse`, which gives the same string for an
+#'   atomic `x` (marked as "Encoding" says);
 #'   `stringi::stri_flatten(x, collapse)`, which gives `NA` for a missing
 #'   string.
 #' @family collapsing

@@ -68,7 +68,8 @@ paste_collapse(character(), "-")
 paste_collapse("a", "-")
 }
 \seealso{
-\code{\link[=paste]{paste()}} with \code{collapse}, which gives the same strings;
+\code{\link[=paste]{paste()}} with \code{collapse}, which gives the same string for an
+atomic \code{x} (marked as "Encoding" says);
 \code{stringi::stri_flatten(x, collapse)}, which gives \code{NA} for a missing
 string.
 
