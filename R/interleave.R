@@ -9,9 +9,9 @@
 #' @return A character vector of `length(x) + length(y)` strings, without
 #'   attributes, or `NA_character_` when the lengths differ by two or more.
 #' @inheritSection tarnbeck-package Random-number state
-#' @seealso `c(rbind(x, y))` in base R, which gives the same for vectors of
-#'   equal length, but always begins with `x` and recycles a shorter vector
-#'   instead of answering `NA`.
+#' @seealso `c(rbind(x, y))` in base R, which gives the same for character
+#'   vectors of equal length, but always begins with `x` and recycles a
+#'   shorter vector where this answers `NA`.
 #' @family interleaving
 #' @export
 #' @examples

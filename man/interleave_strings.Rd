@@ -38,9 +38,9 @@ interleave_strings(c("a1", "a2"), c("b1", "b2", "b3"))
 interleave_strings(c("a1", "a2", "a3"), "b1")
 }
 \seealso{
-\code{c(rbind(x, y))} in base R, which gives the same for vectors of
-equal length, but always begins with \code{x} and recycles a shorter vector
-instead of answering \code{NA}.
+\code{c(rbind(x, y))} in base R, which gives the same for character
+vectors of equal length, but always begins with \code{x} and recycles a
+shorter vector where this answers \code{NA}.
 
 Other interleaving:
 \code{\link[=correct_interleave]{correct_interleave()}},
