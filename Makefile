@@ -13,12 +13,14 @@ LIB ?=
 TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
 export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
-.PHONY: all deps install test test-other-rcpp check-current-r format document build check asan valgrind gctorture bench clean
+.PHONY: all deps install test test-other-rcpp check-current-r format document document-check build check asan valgrind gctorture bench clean
 
 all: install
 
+# With LIB, Rcpp is installed into LIB even when another library has it, so
+# that LIB alone loads tarnbeck.
 deps:
-	$(RSCRIPT) .ci/deps.R Rcpp
+	$(RSCRIPT) .ci/deps.R $(if $(LIB),--into-lib) Rcpp
 
 # --clean: the build leaves no object files in the work tree.
 install: deps
@@ -46,6 +48,10 @@ format:
 document: install
 	$(RSCRIPT) .ci/deps.R roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
+
+# Fails when `make document` would change man/ or NAMESPACE.
+document-check:
+	bash .ci/document-check.sh
 
 build:
 	$(R) CMD build --no-manual .

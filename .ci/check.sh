@@ -16,7 +16,7 @@ if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
   export R_ENVIRON="$out/Renviron.site"
   export R_LIBS_SITE="$out/empty-site" R_LIBS_USER="$out/empty-site" R_LIBS="$TARNBECK_CHECK_LIB"
 fi
-Rscript .ci/deps.R Rcpp testthat
+Rscript .ci/deps.R Rcpp testthat --suggests
 # CRAN checks NEWS.md and README.md with pandoc.
 if ! command -v pandoc >/dev/null && [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends pandoc

@@ -2,17 +2,33 @@
 # yet, into the first library on .libPaths() (the one `make` was given as LIB,
 # or the one .ci/lib.R chose), from the repository R is configured with.
 # Rcpp goes first: the package links to it. `--needs=NAME` stands for the
-# packages of DESCRIPTION's Config/Needs/NAME field. The last line of a
-# failure names what could not be installed and why.
+# packages of DESCRIPTION's Config/Needs/NAME field, `--suggests` for those
+# of its Suggests field (R's own packages left out). With `--into-lib`, a
+# package counts as installed only when it is in that first library, so
+# that the library alone can load what it holds. The last line of a failure
+# names what could not be installed and why.
 args <- commandArgs(trailingOnly = TRUE)
+flags <- grepl("^--", args)
 needs <- sub("^--needs=", "", grep("^--needs=", args, value = TRUE))
-pkgs <- grep("^--needs=", args, value = TRUE, invert = TRUE)
-for (field in needs) {
-  value <- read.dcf("DESCRIPTION", fields = paste0("Config/Needs/", field))[1, 1]
-  if (!is.na(value)) pkgs <- c(pkgs, trimws(strsplit(value, ",")[[1]]))
+pkgs <- args[!flags]
+field_packages <- function(field) {
+  value <- read.dcf("DESCRIPTION", fields = field)[1, 1]
+  if (is.na(value)) return(character())
+  trimws(sub("\\(.*", "", strsplit(value, ",")[[1]]))
+}
+for (field in needs) pkgs <- c(pkgs, field_packages(paste0("Config/Needs/", field)))
+if ("--suggests" %in% args) {
+  base_packages <- rownames(installed.packages(priority = "base"))
+  pkgs <- c(pkgs, setdiff(field_packages("Suggests"), base_packages))
 }
 pkgs <- unique(c(intersect("Rcpp", pkgs), pkgs))
-installed <- function(p) vapply(p, requireNamespace, logical(1), quietly = TRUE)
+lib <- .libPaths()[1]
+# Looked up without loading anything: a namespace loaded here (testthat's
+# rlang, say) would make a newer copy installed afterwards look unloadable.
+search <- if ("--into-lib" %in% args) lib else .libPaths()
+installed <- function(p) {
+  vapply(p, function(q) nzchar(system.file(package = q, lib.loc = search)), logical(1))
+}
 missing <- pkgs[!installed(pkgs)]
 if (length(missing) == 0) quit(status = 0)
 
@@ -20,7 +36,6 @@ repos <- getOption("repos")
 if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
   stop("no CRAN repository configured: set options(repos = ...) in ~/.Rprofile, then try again")
 }
-lib <- .libPaths()[1]
 # fs (needed by testthat) links to libuv; without the system library its
 # build stops unless told to use the copy it bundles.
 if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")

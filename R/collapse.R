@@ -1,33 +1,54 @@
 #' Collapse a character vector into one string
 #'
 #' Joins the strings of `x`, in order, with `collapse` between neighbours,
-#' as `paste(x, collapse = collapse)` does, but faster and with missing
-#' strings joined as the text `"NA"`.
-#'
-#' When every string (and `collapse`) is ASCII, unmarked, or marked with the
-#' session's own encoding, the bytes are joined as they are and the result is
-#' marked native. Otherwise the strings' UTF-8 translations are joined and
-#' the result is marked UTF-8, so that it equals what [paste()] gives. A
-#' string marked `"bytes"` is never translated: with one among the strings,
-#' the bytes are joined unchanged and the result is marked `"bytes"`.
+#' as `paste(x, collapse = collapse)` does, with missing strings joined as
+#' the text `"NA"`. From a few dozen strings on it takes less time than
+#' [paste()]; on a handful of strings it takes more, because every call also
+#' enters and leaves R's random-number scope (see "Random-number state").
 #'
 #' A missing string is joined as the two characters `"NA"`, so the result is
-#' never `NA`. An empty vector gives `""`. Names play no part.
+#' never `NA`. An empty vector gives `""`. Names play no part. When `x` has
+#' fewer than two strings, `collapse` is not used: neither its bytes nor its
+#' encoding play a part.
 #'
+#' @section Encoding:
+#' The result is valid text, marked by this rule (a piece is a string of `x`,
+#' or `collapse` when it is used):
+#'
+#' * When a piece is marked `"bytes"`, the bytes are joined unchanged and the
+#'   result is marked `"bytes"`.
+#' * Otherwise, when every piece is ASCII, unmarked, or marked with the
+#'   session's own encoding (`"UTF-8"` in a UTF-8 session), the bytes are
+#'   joined unchanged and the result is marked native. In a UTF-8 session,
+#'   pieces marked `"UTF-8"` thus give the same bytes as [paste()], with
+#'   [Encoding()] `"unknown"` where [paste()] gives `"UTF-8"`.
+#' * Otherwise (a `"latin1"` piece in a UTF-8 session; a marked non-ASCII
+#'   piece in a C session), the pieces' UTF-8 translations are joined and the
+#'   result is marked `"UTF-8"`. [paste()] translates to the session's
+#'   encoding instead: in a C session, a latin1 e with an acute accent
+#'   becomes the four characters `<e9>` in its result, and the accented
+#'   letter in UTF-8 in this one.
+#'
+#' @inheritSection tarnbeck-package Random-number state
 #' @param x A character vector. Logical, integer, double, complex and raw
 #'   vectors are converted with [as.character()] (a factor gives its labels).
 #' @param collapse A single string to put between neighbours.
 #'   `NA_character_` joins as `"NA"`; a logical `NA` is not a string and is
 #'   refused with "expecting a string".
 #' @return A character vector of length one.
-#' @seealso [paste()] with `collapse`, which this replaces;
-#'   `stringi::stri_flatten()`, which gives `NA` for a missing string.
+#' @seealso [paste()] with `collapse`, which gives the same string for an
+#'   atomic `x` (marked as "Encoding" says);
+#'   `stringi::stri_flatten(x, collapse)`, which gives `NA` for a missing
+#'   string.
 #' @family collapsing
 #' @export
 #' @examples
 #' paste_collapse(c("a", "b", "c"), ", ")
 #' paste_collapse(c("a", NA), "-")
+#' paste(c("a", NA), collapse = "-")
 #' paste_collapse(character(), "-")
+#' # one string: the separator is not used
+#' paste_collapse("a", "-")
 paste_collapse <- function(x, collapse) {
   .Call(tarnbeck_PasteCollapse, x, collapse)
 }
@@ -37,24 +58,30 @@ paste_collapse <- function(x, collapse) {
 #' Collapses each element of `x` as [paste_collapse()] does and returns one
 #' string per element, each marked as [paste_collapse()] explains.
 #'
-#' Elements are read as character vectors: numbers and logicals through
-#' [as.character()], factors as their labels. The first element that cannot
-#' be read so (`NULL`, a list, a function) ends the call with an error. A
-#' vector that is not a list is taken as `as.list(x)`. Names are not kept.
+#' Every element is converted to its character form before it is joined:
+#' numbers and logicals through [as.character()], factors as their labels, so
+#' `1:3` joins as `"1-2-3"`. The first element that cannot be converted so
+#' (`NULL`, a list, a function) ends the call with an error. A vector that is
+#' not a list is taken as `as.list(x)`. Names are not kept.
 #'
+#' @inheritSection tarnbeck-package Random-number state
 #' @param x A list of character vectors.
 #' @param collapse A single string to put between neighbours.
 #'   `NA_character_` joins as `"NA"`; a logical `NA` is refused with
 #'   "expecting a string".
 #' @return A character vector as long as `x`, without names. An empty element
 #'   gives `""`, and missing strings join as `"NA"`.
-#' @seealso `vapply(x, paste, "", collapse = collapse)` in base R;
-#'   `stringi::stri_join_list(x, collapse = collapse)`, which gives `NA` for
-#'   an element holding a missing string.
+#' @seealso `vapply(x, paste, "", collapse = collapse)` in base R, which
+#'   gives the same strings for atomic elements (and keeps names);
+#'   `stringi::stri_join_list(x, sep = collapse)`, which gives `NA` for an
+#'   element holding a missing string and nothing for an empty element.
 #' @family collapsing
 #' @export
 #' @examples
-#' paste_collapse_list(list(c("a", "b"), "c", 1:3), "-")
+#' x <- list(c("a", "b"), "c", 1:3)
+#' paste_collapse_list(x, "-")
+#' vapply(x, paste, "", collapse = "-")
+#' # missing strings and empty elements
 #' paste_collapse_list(list(NA, character()), "+")
 paste_collapse_list <- function(x, collapse) {
   .Call(tarnbeck_PasteCollapseListElems, x, collapse)

@@ -1,9 +1,14 @@
 #' Take the n-th element of every vector of a list
 #'
-#' `nth_elem_num()` reads the elements of `x` as numeric vectors (integers and
-#' logicals are converted), `nth_elem_chr()` as character vectors (numbers
-#' through [as.character()]). Positions are 1-based; a negative `n` counts
-#' from the end of each vector, so `-1` is the last element.
+#' Positions are 1-based; a negative `n` counts from the end of each vector,
+#' so `-1` is the last element.
+#'
+#' Every element is converted before it is read: `nth_elem_num()` takes
+#' integers and logicals as doubles (a factor gives its integer codes) and
+#' refuses strings; `nth_elem_chr()` takes every atomic vector in its
+#' character form, through [as.character()] (a factor gives its labels), so
+#' `nth_elem_chr(list(1:3), 1)` is `"1"`. An element that cannot be
+#' converted (`NULL`, a list, a function) ends the call with an error.
 #'
 #' @param x A list of vectors.
 #' @param n A single number, truncated to an integer.
@@ -11,17 +16,24 @@
 #'   as long as `x`, without names. Where a vector has no element at the
 #'   position (`n = 0`, beyond its length, an empty vector, `n = NA`) it holds
 #'   `NA`.
-#' @seealso `vapply(x, function(v) v[n], numeric(1))` in base R, or
-#'   `purrr::map_dbl(x, n, .default = NA)` and `purrr::map_chr()`, which do
-#'   not count from the end and keep names.
+#' @inheritSection tarnbeck-package Random-number state
+#' @seealso `vapply(x, function(v) v[n], numeric(1))` in base R, for a
+#'   positive `n`; `purrr::map_dbl(x, n, .default = NA)` and
+#'   `purrr::map_chr(x, n, .default = NA)`, which give the same for every
+#'   whole number `n` (from purrr 1.0.1 on, negative ones count from the end
+#'   there too) and keep the names of `x`; `purrr::map_chr()` refuses
+#'   numbers and logicals where `nth_elem_chr()` converts them.
 #' @family list elements
 #' @export
 #' @examples
 #' x <- list(c(1, 2, 3), c(4, 5))
 #' nth_elem_num(x, 2)
+#' vapply(x, function(v) v[2], numeric(1))
 #' nth_elem_num(x, -1)
 #' nth_elem_num(x, 3)
 #' nth_elem_chr(list(c("a", "b"), "c", character()), -1)
+#' # elements that are not character vectors are converted
+#' nth_elem_chr(list(1:3, c(TRUE, FALSE)), 1)
 nth_elem_num <- function(x, n) {
   .Call(tarnbeck_NumListElemsNthElem, x, n)
 }

@@ -23,6 +23,14 @@ vector) and, if that does not spell \code{target} when joined with nothing in
 between, starting with \code{y}. Comparison is byte for byte: case, spaces and
 encodings count. A missing piece or target reads as \code{"NA"}.
 }
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
 correct_interleave("ab12cd", c("ab", "cd"), "12")
 correct_interleave("12ab", "ab", "12")
@@ -33,9 +41,9 @@ correct_interleave("AB", "a", "b")
 \code{\link[=paste0]{paste0()}} with \code{collapse = ""} on both orders, which builds the
 joined text where this compares piece by piece.
 
-Other interleaving: 
-\code{\link{correct_interleave_list}()},
-\code{\link{interleave_string_list}()},
-\code{\link{interleave_strings}()}
+Other interleaving:
+\code{\link[=correct_interleave_list]{correct_interleave_list()}},
+\code{\link[=interleave_string_list]{interleave_string_list()}},
+\code{\link[=interleave_strings]{interleave_strings()}}
 }
 \concept{interleaving}

@@ -21,17 +21,40 @@ A list as long as \code{targets}, without names. When the lengths of
 Applies \code{\link[=correct_interleave]{correct_interleave()}} position by position to \code{targets} and the
 elements of the lists \code{x} and \code{y}.
 }
+\details{
+Every element of \code{x} and \code{y} is converted to its character form first:
+numbers and logicals through \code{\link[=as.character]{as.character()}}, factors as their labels,
+so \code{correct_interleave_list("1a", list(1), list("a"))} gives
+\code{list(c("1", "a"))}. An element that cannot be converted (\code{NULL}, a list,
+a function) ends the call with an error.
+}
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
-correct_interleave_list(c("ab12", "34cd"), list("ab", "cd"), list("12", "34"))
+targets <- c("ab12", "34cd")
+x <- list("ab", "cd")
+y <- list("12", "34")
+correct_interleave_list(targets, x, y)
+identical(correct_interleave_list(targets, x, y), unname(Map(correct_interleave, targets, x, y)))
 # lengths that do not match
 correct_interleave_list(c("ab", "cd"), list("a", "c", "e"), list("b", "d"))
+# elements that are not character vectors are converted
+correct_interleave_list("1a", list(1), list("a"))
 }
 \seealso{
-\code{Map(correct_interleave, targets, x, y)} in base R.
+\code{Map(correct_interleave, targets, x, y)} in base R, which gives
+the same elements when the lengths match, named by \code{targets}, and
+recycles when they do not.
 
-Other interleaving: 
-\code{\link{correct_interleave}()},
-\code{\link{interleave_string_list}()},
-\code{\link{interleave_strings}()}
+Other interleaving:
+\code{\link[=correct_interleave]{correct_interleave()}},
+\code{\link[=interleave_string_list]{interleave_string_list()}},
+\code{\link[=interleave_strings]{interleave_strings()}}
 }
 \concept{interleaving}

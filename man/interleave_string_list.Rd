@@ -8,8 +8,8 @@ interleave_string_list(x, y)
 }
 \arguments{
 \item{x, y}{Lists of character vectors. At each position the element of
-\code{y} is converted before that of \code{x}; the first that cannot be read as a
-character vector ends the call with an error.}
+\code{y} is converted before that of \code{x}; the first that cannot be converted
+(\code{NULL}, a list, a function) ends the call with an error.}
 }
 \value{
 A list as long as \code{x}. When \code{x} and \code{y} differ in length, every
@@ -18,19 +18,41 @@ element is \code{NA_character_} and no element is looked at.
 \description{
 Applies \code{\link[=interleave_strings]{interleave_strings()}} to each pair of elements of \code{x} and \code{y}.
 }
+\details{
+Every element is converted to its character form before it is
+interleaved: numbers and logicals through \code{\link[=as.character]{as.character()}}, factors as
+their labels, so \code{interleave_string_list(list(1:2), list(c(TRUE, FALSE)))}
+gives \code{list(c("1", "TRUE", "2", "FALSE"))}.
+}
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
-interleave_string_list(list(c("a1", "a2"), "a3"), list(c("b1", "b2"), c("b3", "b4")))
+x <- list(c("a1", "a2"), "a3")
+y <- list(c("b1", "b2"), c("b3", "b4"))
+interleave_string_list(x, y)
+identical(interleave_string_list(x, y), Map(interleave_strings, x, y))
 # lists of different lengths
 interleave_string_list(list("a", "b"), list("c"))
+Map(interleave_strings, list("a", "b"), list("c"))
+# elements that are not character vectors are converted
+interleave_string_list(list(1:2), list(c(TRUE, FALSE)))
 }
 \seealso{
 \code{Map(interleave_strings, x, y)} in base R, or
-\code{purrr::map2(x, y, interleave_strings)}, which keep names and refuse
-lists of different lengths.
+\code{purrr::map2(x, y, interleave_strings)}, which give the same for lists
+of equal length (and keep the names of \code{x}). For lists of different
+lengths, \code{Map()} recycles the shorter one, and \code{purrr::map2()} recycles
+a list of length one and refuses other lengths.
 
-Other interleaving: 
-\code{\link{correct_interleave_list}()},
-\code{\link{correct_interleave}()},
-\code{\link{interleave_strings}()}
+Other interleaving:
+\code{\link[=correct_interleave]{correct_interleave()}},
+\code{\link[=correct_interleave_list]{correct_interleave_list()}},
+\code{\link[=interleave_strings]{interleave_strings()}}
 }
 \concept{interleaving}

@@ -19,20 +19,32 @@ Takes the elements of \code{x} and \code{y} in turn, beginning with the longer
 vector, or with \code{x} when both are as long. The lengths may differ by at
 most one; otherwise there is no alternation and the answer is \code{NA}.
 }
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
-interleave_strings(c("a1", "a2"), c("b1", "b2"))
+x <- c("a1", "a2")
+y <- c("b1", "b2")
+interleave_strings(x, y)
+c(rbind(x, y))
 # the longer vector leads
 interleave_strings(c("a1", "a2"), c("b1", "b2", "b3"))
 # no alternation possible
 interleave_strings(c("a1", "a2", "a3"), "b1")
 }
 \seealso{
-\code{c(rbind(x, y))} in base R, which recycles the shorter vector
-instead of answering \code{NA}.
+\code{c(rbind(x, y))} in base R, which gives the same for character
+vectors of equal length, but always begins with \code{x} and recycles a
+shorter vector where this answers \code{NA}.
 
-Other interleaving: 
-\code{\link{correct_interleave_list}()},
-\code{\link{correct_interleave}()},
-\code{\link{interleave_string_list}()}
+Other interleaving:
+\code{\link[=correct_interleave]{correct_interleave()}},
+\code{\link[=correct_interleave_list]{correct_interleave_list()}},
+\code{\link[=interleave_string_list]{interleave_string_list()}}
 }
 \concept{interleaving}

@@ -21,24 +21,44 @@ position (\code{n = 0}, beyond its length, an empty vector, \code{n = NA}) it ho
 \code{NA}.
 }
 \description{
-\code{nth_elem_num()} reads the elements of \code{x} as numeric vectors (integers and
-logicals are converted), \code{nth_elem_chr()} as character vectors (numbers
-through \code{\link[=as.character]{as.character()}}). Positions are 1-based; a negative \code{n} counts
-from the end of each vector, so \code{-1} is the last element.
+Positions are 1-based; a negative \code{n} counts from the end of each vector,
+so \code{-1} is the last element.
 }
+\details{
+Every element is converted before it is read: \code{nth_elem_num()} takes
+integers and logicals as doubles (a factor gives its integer codes) and
+refuses strings; \code{nth_elem_chr()} takes every atomic vector in its
+character form, through \code{\link[=as.character]{as.character()}} (a factor gives its labels), so
+\code{nth_elem_chr(list(1:3), 1)} is \code{"1"}. An element that cannot be
+converted (\code{NULL}, a list, a function) ends the call with an error.
+}
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
 x <- list(c(1, 2, 3), c(4, 5))
 nth_elem_num(x, 2)
+vapply(x, function(v) v[2], numeric(1))
 nth_elem_num(x, -1)
 nth_elem_num(x, 3)
 nth_elem_chr(list(c("a", "b"), "c", character()), -1)
+# elements that are not character vectors are converted
+nth_elem_chr(list(1:3, c(TRUE, FALSE)), 1)
 }
 \seealso{
-\code{vapply(x, function(v) v[n], numeric(1))} in base R, or
-\code{purrr::map_dbl(x, n, .default = NA)} and \code{purrr::map_chr()}, which do
-not count from the end and keep names.
+\code{vapply(x, function(v) v[n], numeric(1))} in base R, for a
+positive \code{n}; \code{purrr::map_dbl(x, n, .default = NA)} and
+\code{purrr::map_chr(x, n, .default = NA)}, which give the same for every
+whole number \code{n} (from purrr 1.0.1 on, negative ones count from the end
+there too) and keep the names of \code{x}; \code{purrr::map_chr()} refuses
+numbers and logicals where \code{nth_elem_chr()} converts them.
 
-Other list elements: 
-\code{\link{remove_empty_strings}()}
+Other list elements:
+\code{\link[=remove_empty_strings]{remove_empty_strings()}}
 }
 \concept{list elements}

@@ -19,30 +19,61 @@ A character vector of length one.
 }
 \description{
 Joins the strings of \code{x}, in order, with \code{collapse} between neighbours,
-as \code{paste(x, collapse = collapse)} does, but faster and with missing
-strings joined as the text \code{"NA"}.
+as \code{paste(x, collapse = collapse)} does, with missing strings joined as
+the text \code{"NA"}. From a few dozen strings on it takes less time than
+\code{\link[=paste]{paste()}}; on a handful of strings it takes more, because every call also
+enters and leaves R's random-number scope (see "Random-number state").
 }
 \details{
-When every string (and \code{collapse}) is ASCII, unmarked, or marked with the
-session's own encoding, the bytes are joined as they are and the result is
-marked native. Otherwise the strings' UTF-8 translations are joined and
-the result is marked UTF-8, so that it equals what \code{\link[=paste]{paste()}} gives. A
-string marked \code{"bytes"} is never translated: with one among the strings,
-the bytes are joined unchanged and the result is marked \code{"bytes"}.
-
 A missing string is joined as the two characters \code{"NA"}, so the result is
-never \code{NA}. An empty vector gives \code{""}. Names play no part.
+never \code{NA}. An empty vector gives \code{""}. Names play no part. When \code{x} has
+fewer than two strings, \code{collapse} is not used: neither its bytes nor its
+encoding play a part.
 }
+\section{Encoding}{
+
+The result is valid text, marked by this rule (a piece is a string of \code{x},
+or \code{collapse} when it is used):
+\itemize{
+\item When a piece is marked \code{"bytes"}, the bytes are joined unchanged and the
+result is marked \code{"bytes"}.
+\item Otherwise, when every piece is ASCII, unmarked, or marked with the
+session's own encoding (\code{"UTF-8"} in a UTF-8 session), the bytes are
+joined unchanged and the result is marked native. In a UTF-8 session,
+pieces marked \code{"UTF-8"} thus give the same bytes as \code{\link[=paste]{paste()}}, with
+\code{\link[=Encoding]{Encoding()}} \code{"unknown"} where \code{\link[=paste]{paste()}} gives \code{"UTF-8"}.
+\item Otherwise (a \code{"latin1"} piece in a UTF-8 session; a marked non-ASCII
+piece in a C session), the pieces' UTF-8 translations are joined and the
+result is marked \code{"UTF-8"}. \code{\link[=paste]{paste()}} translates to the session's
+encoding instead: in a C session, a latin1 e with an acute accent
+becomes the four characters \verb{<e9>} in its result, and the accented
+letter in UTF-8 in this one.
+}
+}
+
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
 paste_collapse(c("a", "b", "c"), ", ")
 paste_collapse(c("a", NA), "-")
+paste(c("a", NA), collapse = "-")
 paste_collapse(character(), "-")
+# one string: the separator is not used
+paste_collapse("a", "-")
 }
 \seealso{
-\code{\link[=paste]{paste()}} with \code{collapse}, which this replaces;
-\code{stringi::stri_flatten()}, which gives \code{NA} for a missing string.
+\code{\link[=paste]{paste()}} with \code{collapse}, which gives the same string for an
+atomic \code{x} (marked as "Encoding" says);
+\code{stringi::stri_flatten(x, collapse)}, which gives \code{NA} for a missing
+string.
 
-Other collapsing: 
-\code{\link{paste_collapse_list}()}
+Other collapsing:
+\code{\link[=paste_collapse_list]{paste_collapse_list()}}
 }
 \concept{collapsing}

@@ -22,21 +22,34 @@ Collapses each element of \code{x} as \code{\link[=paste_collapse]{paste_collaps
 string per element, each marked as \code{\link[=paste_collapse]{paste_collapse()}} explains.
 }
 \details{
-Elements are read as character vectors: numbers and logicals through
-\code{\link[=as.character]{as.character()}}, factors as their labels. The first element that cannot
-be read so (\code{NULL}, a list, a function) ends the call with an error. A
-vector that is not a list is taken as \code{as.list(x)}. Names are not kept.
+Every element is converted to its character form before it is joined:
+numbers and logicals through \code{\link[=as.character]{as.character()}}, factors as their labels, so
+\code{1:3} joins as \code{"1-2-3"}. The first element that cannot be converted so
+(\code{NULL}, a list, a function) ends the call with an error. A vector that is
+not a list is taken as \code{as.list(x)}. Names are not kept.
 }
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
-paste_collapse_list(list(c("a", "b"), "c", 1:3), "-")
+x <- list(c("a", "b"), "c", 1:3)
+paste_collapse_list(x, "-")
+vapply(x, paste, "", collapse = "-")
+# missing strings and empty elements
 paste_collapse_list(list(NA, character()), "+")
 }
 \seealso{
-\code{vapply(x, paste, "", collapse = collapse)} in base R;
-\code{stringi::stri_join_list(x, collapse = collapse)}, which gives \code{NA} for
-an element holding a missing string.
+\code{vapply(x, paste, "", collapse = collapse)} in base R, which
+gives the same strings for atomic elements (and keeps names);
+\code{stringi::stri_join_list(x, sep = collapse)}, which gives \code{NA} for an
+element holding a missing string and nothing for an empty element.
 
-Other collapsing: 
-\code{\link{paste_collapse}()}
+Other collapsing:
+\code{\link[=paste_collapse]{paste_collapse()}}
 }
 \concept{collapsing}

@@ -18,30 +18,58 @@ Drops the strings of length zero from each element of \code{x}. Missing values
 and blanks stay, as do the order and the names of the remaining strings.
 }
 \details{
-An element without empty strings comes back as it is, attributes and all.
-An element that lost strings becomes a new character vector that keeps only
-its names. Numbers and logicals take part in their \code{\link[=as.character]{as.character()}} form;
-an element that cannot be read as a character vector ends the call with an
-error. A vector that is not a list is taken as \code{as.list(x)}.
+Every element is converted to its character form first: numbers and
+logicals through \code{\link[=as.character]{as.character()}} (which drops their names and other
+attributes), factors as their labels. So \code{remove_empty_strings(list(1:3))}
+gives \code{list(c("1", "2", "3"))}, not \code{list(1:3)}, and a data frame's
+number columns come back as character columns. An element that cannot be
+converted (\code{NULL}, a list, a function) ends the call with an error. A
+vector that is not a list is taken as \code{as.list(x)}.
+
+A character element without empty strings comes back as it is,
+attributes and all. A character element that lost strings becomes a new
+character vector that keeps only its names; a converted element becomes
+what \code{\link[=as.character]{as.character()}} gives, less its empty strings. When no element
+changed, the result is \code{x} itself.
 
 The result keeps the attributes of \code{x}, with one exception: a data frame
-(a tibble too) whose columns lose strings would have columns of different
-lengths, so it comes back as a plain list of its cleaned columns, with its
-names and other attributes but without its class and row names. A data
-frame that loses nothing comes back as it is.
+(of any class that extends \code{data.frame}: tibbles, data.tables, grouped
+data frames, S4 classes) whose columns lose strings would have columns of
+different lengths, so it becomes the plain list of its cleaned columns
+with their names, and nothing else: no class, no row names, none of the
+attributes that data-frame classes keep about the frame. A data frame
+that loses no strings stays a data frame.
 }
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \examples{
-remove_empty_strings(list(a = c(x = "s", y = "", z = "t"), b = c("", "")))
+x <- list(a = c(x = "s", y = "", z = "t"), b = c("", ""))
+remove_empty_strings(x)
+identical(remove_empty_strings(x), lapply(x, function(v) v[nzchar(v)]))
 remove_empty_strings(list(c(NA, "", " ")))
-# a data frame whose columns lose strings becomes a list
+# elements that are not character vectors are converted
+remove_empty_strings(list(1:3))
+# a data frame that loses no strings stays a data frame, converted
+str(remove_empty_strings(data.frame(id = c("a", "b"), n = 1:2)))
+# a data frame whose columns lose strings becomes the list of its columns
 remove_empty_strings(data.frame(id = c("a", "", "c"), v = c("x", "y", "z")))
 }
 \seealso{
-\code{lapply(x, function(v) v[nzchar(v)])} in base R;
+\code{lapply(x, function(v) v[nzchar(v)])} in base R, which gives the
+same for a list of plain character vectors, named or not (and for a
+data frame of them that loses strings, the same plain list), but leaves
+other elements unconverted and drops the attributes of those that lose
+nothing;
 \code{stringi::stri_remove_empty()}, which cleans one vector and drops its
 names.
 
-Other list elements: 
-\code{\link{nth_elem_num}()}
+Other list elements:
+\code{\link[=nth_elem_num]{nth_elem_num()}}
 }
 \concept{list elements}

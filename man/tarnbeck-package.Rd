@@ -38,8 +38,54 @@ a list, counted from the end for negative \code{n}.
 }
 }
 
+\section{Conversions}{
+
+The list functions convert every element that is not a character vector
+to its character form (\code{\link[=as.character]{as.character()}}; a factor gives its labels), and
+return that form: \code{remove_empty_strings(list(1:3))[[1]]} is
+\code{c("1", "2", "3")}. \code{\link[=nth_elem_num]{nth_elem_num()}} converts to double instead.
+}
+
+\section{Conditions}{
+
+Errors are conditions of class \verb{c(<class>, "C++Error", "error", "condition")} whose call is the call of the function you called, with
+\verb{<class>} one of:
+\itemize{
+\item \code{"Rcpp::not_compatible"}: an argument or list element of the wrong kind
+or length (\code{paste_collapse("a", c("x", "y"))}: "expecting a single
+value"; \code{paste_collapse_list(list(NULL), "-")}: "not compatible with
+STRSXP"; \code{nth_elem_num(list("a"), 1)}: "not compatible with requested
+type"; a list whose \code{as.list()} method fails: "could not convert
+using R function : as.list").
+\item \code{"Rcpp::eval_error"}: an \code{as.character()} method of an argument or
+element failed; the message is that error's.
+\item \code{"std::length_error"}: a joined string would be longer than R's limit
+of 2^31 - 1 bytes ("R character strings are limited to 2^31-1 bytes").
+\item \code{"std::bad_alloc"}: the memory for a joined string could not be had.
+}
+
+An interrupt (Ctrl-C) during a call reaches the caller as an interrupt
+condition; when a calling handler resumes it, the call ends with the
+error "the call was interrupted". When R itself cannot allocate a result,
+its own error ("cannot allocate vector of size ...") comes through as it
+is.
+}
+
+\section{Random-number state}{
+
+Every function of the package enters and leaves R's random-number scope,
+as compiled code that may draw random numbers does. When \code{.Random.seed}
+is not in the global environment yet, a call puts it there, seeded as
+\code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+}
+
 \author{
-\strong{Maintainer}: Tarnbeck Developers \email{tarnbeck@example.org} [copyright holder]
+\strong{Maintainer}: The tarnbeck developers \email{tarnbeck@example.org} [copyright holder]
+
+Authors:
+\itemize{
+  \item The tarnbeck developers \email{tarnbeck@example.org} [copyright holder]
+}
 
 }
 \keyword{internal}
