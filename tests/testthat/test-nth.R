@@ -14,7 +14,10 @@ test_that("the position counts from the start, or from each vector's end", {
   )
   for (case in cases) {
     label <- paste("position", case[[1]])
-    expect_identical(nth_elem_num(num, case[[1]]), as.double(case[[2]]), label = label)
+    out <- nth_elem_num(num, case[[1]])
+    expect_identical(out, as.double(case[[2]]), label = label)
+    # expect_identical() takes NaN for NA: the missing value is R's NA.
+    expect_identical(is.nan(out), rep(FALSE, 2), label = label)
     expect_identical(nth_elem_chr(chr, case[[1]]), as.character(case[[3]]), label = label)
   }
 })

@@ -49,7 +49,10 @@ test_that("n-th element extraction agrees with [[", {
   for (n in c(1, 2, 17, 40, 41, -1, -17, -40, -41, 0, NA)) {
     label <- paste("position", n)
     expect_identical(nth_elem_chr(chr, n), vapply(chr, ref_nth, "", n = n, na = NA_character_), label = label)
-    expect_identical(nth_elem_num(num, n), vapply(num, ref_nth, 0, n = n, na = NA_real_), label = label)
+    out <- nth_elem_num(num, n)
+    expected <- vapply(num, ref_nth, 0, n = n, na = NA_real_)
+    expect_identical(out, expected, label = label)
+    expect_identical(is.nan(out), is.nan(expected), label = label)
   }
 })
 
