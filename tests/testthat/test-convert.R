@@ -79,7 +79,12 @@ test_that("an int is one atomic value, truncated toward zero", {
   for (case in positions) {
     expect_identical(nth_elem_num(x, case[[1]]), case[[2]], label = paste("position", deparse(case[[1]])))
   }
-  expect_warning(expect_identical(nth_elem_num(x, 3e9), NA_real_), "NAs introduced")
+  # Just outside the 32-bit range as well: R's coercion, with its warning.
+  for (n in c(3e9, 2^31, -2^31, -3e9)) {
+    expect_warning(expect_identical(nth_elem_num(x, n), NA_real_, label = paste("position", n)),
+                   "NAs introduced", info = paste("position", n))
+  }
+  expect_identical(nth_elem_num(x, -(2^31 - 1)), NA_real_)
   expect_warning(expect_identical(nth_elem_num(x, 1 + 1i), 10), "imaginary")
 
   expect_not_compatible(nth_elem_num(x, "1"), "not compatible with requested type")
