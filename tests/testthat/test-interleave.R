@@ -112,6 +112,9 @@ test_that("correct_interleave_list() works position by position", {
   out <- correct_interleave_list(c(t1 = "ab12", t2 = "34cd"), list("ab", "cd"), list("12", "34"))
   expect_identical(out, list(c("ab", "12"), c("34", "cd")))
   expect_identical(correct_interleave_list("ab12", list("ab"), list(12)), list(c("ab", "12")))
+  # Both orders spell "ababab": the x-first one is the answer.
+  expect_identical(correct_interleave_list(c("ababab", "yx"), list("ab", "x"), list("abab", "y")),
+                   list(c("ab", "abab"), c("y", "x")))
   expect_identical(correct_interleave_list(character(), list("a"), list()), list())
   na2 <- list(NA_character_, NA_character_)
   expect_identical(correct_interleave_list(c("a", "b"), list("a", "b", "c"), list("x", "y")), na2)
