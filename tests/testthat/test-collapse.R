@@ -11,7 +11,8 @@ test_that("paste_collapse() joins in order with the separator between neighbours
     list(character(), "-", "")
   )
   for (case in cases) {
-    expect_identical(paste_collapse(case[[1]], case[[2]]), case[[3]])
+    expect_identical(paste_collapse(case[[1]], case[[2]]), case[[3]],
+                     label = paste(deparse(case[[1]]), "with", deparse(case[[2]])))
   }
 })
 
@@ -56,6 +57,9 @@ test_that("joins keep text valid whatever the pieces' marks", {
         if (!"latin1" %in% marks) {
           # Nothing to translate: the same bytes, marked native.
           ok <- ok && identical(charToRaw(out), raw_join(x, sep)) && Encoding(out) == "unknown"
+        } else {
+          # Translated: the UTF-8 text, marked so.
+          ok <- ok && Encoding(out) == "UTF-8"
         }
       }
       if (!ok) problems <- c(problems, label)
@@ -67,6 +71,51 @@ test_that("joins keep text valid whatever the pieces' marks", {
   expect_identical(Encoding(paste_collapse(native, seps$latin1)), "unknown")
   expect_identical(paste_collapse(pieces$latin1, "-"), "caf\u00e9")
   expect_identical(nchar(paste_collapse(c(pieces$latin1, pieces$utf8), "")), 7L)
+})
+
+test_that("a list join translates each element afresh", {
+  skip_if_not(isTRUE(l10n_info()[["UTF-8"]]), "needs a UTF-8 session")
+  # Elements that need translating, with two pieces or more, between and
+  # after ones that do not: what one join leaves behind must not reach the
+  # next.
+  x <- list(
+    latin1(c("caf\u00e9", "cr\u00e8me")), c("a", "b"), latin1(c("\u00e0", "la", "mode")),
+    "\u00e9t\u00e9", character(), c(latin1("d\u00e9j\u00e0"), "vu"), c("x", "y")
+  )
+  seps <- list(ascii = "-", utf8 = "\u00b7", latin1 = latin1("\u00e8"))
+  for (name in names(seps)) {
+    sep <- seps[[name]]
+    out <- paste_collapse_list(x, sep)
+    expected <- enc2utf8(vapply(x, paste, "", collapse = sep))
+    label <- paste("a list joined with a", name, "separator")
+    expect_identical(lapply(out, charToRaw), lapply(expected, charToRaw), label = label)
+    expect_identical(Encoding(out)[c(1, 3, 6)], rep("UTF-8", 3), label = label)
+  }
+})
+
+test_that("joins that need translating are marked UTF-8 in a session that is not", {
+  skip_on_cran()
+  got <- in_child(c(
+    'u <- "caf\\u00e9"',
+    'l <- iconv("cr\\u00e8me", "UTF-8", "latin1")',
+    'give(list(',
+    '  session = l10n_info()[["UTF-8"]],',
+    '  vector = paste_collapse(c(u, "au lait"), " "),',
+    '  separator = paste_collapse(c("a", "b"), "\\u00b7"),',
+    '  list = paste_collapse_list(list(c(u, "x"), c(l, u), "y"), "-")',
+    '))'
+  ), env = "LC_ALL=C")
+  expected <- list(
+    session = FALSE,
+    vector = "caf\u00e9 au lait",
+    separator = "a\u00b7b",
+    list = c("caf\u00e9-x", "cr\u00e8me-caf\u00e9", "y")
+  )
+  expect_identical(got, expected)
+  bytes <- function(v) lapply(v, function(s) lapply(s, charToRaw))
+  expect_identical(bytes(got[-1]), bytes(expected[-1]))
+  expect_identical(lapply(got[-1], Encoding), list(vector = "UTF-8", separator = "UTF-8",
+                                                  list = c("UTF-8", "UTF-8", "unknown")))
 })
 
 test_that("paste_collapse_list() collapses each element in list order", {

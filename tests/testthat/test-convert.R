@@ -6,7 +6,15 @@
 test_that("a string is a character vector of exactly one element", {
   expect_identical(paste_collapse(c("a", "b"), "::"), "a::b")
   expect_identical(paste_collapse(c("a", "b"), NA_character_), "aNAb")
+  expect_identical(paste_collapse_list(list(c("a", "b")), NA_character_), "aNAb")
+  # Every string parameter: the separators of both joins, and the target.
+  takers <- list(
+    paste_collapse = function(s) paste_collapse(c("a", "b"), s),
+    paste_collapse_list = function(s) paste_collapse_list(list(c("a", "b")), s),
+    correct_interleave = function(s) correct_interleave(s, "a", "b")
+  )
   refused <- list(
+    list(NA, "expecting a string"),
     list(1, "expecting a string"),
     list(factor("-"), "expecting a string"),
     list(list("-"), "expecting a string"),
@@ -15,8 +23,11 @@ test_that("a string is a character vector of exactly one element", {
     list(character(), "expecting a single value"),
     list(c("-", "+"), "expecting a single value")
   )
-  for (case in refused) {
-    expect_not_compatible(paste_collapse("a", case[[1]]), case[[2]])
+  for (taker in names(takers)) {
+    for (case in refused) {
+      expect_not_compatible(takers[[taker]](case[[1]]), case[[2]],
+                            info = paste(taker, "given", deparse(case[[1]])))
+    }
   }
 })
 
@@ -32,10 +43,11 @@ test_that("atomic vectors become character vectors through as.character", {
     list(as.Date("2026-12-22"), "2026-12-22")
   )
   for (case in accepted) {
-    expect_identical(paste_collapse(case[[1]], "-"), case[[2]])
+    expect_identical(paste_collapse(case[[1]], "-"), case[[2]], label = deparse(case[[1]]))
   }
-  for (odd in odd_objects()) {
-    expect_not_compatible(paste_collapse(odd, "-"), "not compatible with STRSXP")
+  odd <- odd_objects()
+  for (name in names(odd)) {
+    expect_not_compatible(paste_collapse(odd[[name]], "-"), "not compatible with STRSXP", info = name)
   }
 })
 
@@ -65,9 +77,14 @@ test_that("an int is one atomic value, truncated toward zero", {
     list(as.raw(1), 10), list(NA, NA_real_), list(NA_real_, NA_real_), list(NaN, NA_real_)
   )
   for (case in positions) {
-    expect_identical(nth_elem_num(x, case[[1]]), case[[2]])
+    expect_identical(nth_elem_num(x, case[[1]]), case[[2]], label = paste("position", deparse(case[[1]])))
   }
-  expect_warning(expect_identical(nth_elem_num(x, 3e9), NA_real_), "NAs introduced")
+  # Just outside the 32-bit range as well: R's coercion, with its warning.
+  for (n in c(3e9, 2^31, -2^31, -3e9)) {
+    expect_warning(expect_identical(nth_elem_num(x, n), NA_real_, label = paste("position", n)),
+                   "NAs introduced", info = paste("position", n))
+  }
+  expect_identical(nth_elem_num(x, -(2^31 - 1)), NA_real_)
   expect_warning(expect_identical(nth_elem_num(x, 1 + 1i), 10), "imaginary")
 
   expect_not_compatible(nth_elem_num(x, "1"), "not compatible with requested type")
@@ -83,8 +100,10 @@ test_that("numeric vectors take doubles as they are and coerce other atomic type
   x <- list(c(1.5, 2.5), 1:2, c(TRUE, FALSE), c(1 + 2i, 3 + 0i), as.raw(c(7, 8)))
   expect_warning(out <- nth_elem_num(x, 2), "imaginary parts discarded")
   expect_identical(out, c(2.5, 2, 0, 3, 8))
-  for (odd in list("1", NULL, list(1), new.env())) {
-    expect_not_compatible(nth_elem_num(list(1, odd), 1), "not compatible with requested type")
+  odd <- list(character = "1", NULL = NULL, list = list(1), environment = new.env())
+  for (name in names(odd)) {
+    expect_not_compatible(nth_elem_num(list(1, odd[[name]]), 1), "not compatible with requested type",
+                          info = name)
   }
 })
 

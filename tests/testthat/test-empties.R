@@ -9,7 +9,7 @@ test_that("empty strings are removed, everything else stays in order", {
     list(c("s1", "s2"), c("s1", "s2"))
   )
   for (case in cases) {
-    expect_identical(remove_empty_strings(list(case[[1]])), list(case[[2]]))
+    expect_identical(remove_empty_strings(list(case[[1]])), list(case[[2]]), label = deparse(case[[1]]))
   }
   expect_identical(remove_empty_strings(list()), list())
 })
@@ -47,8 +47,10 @@ test_that("elements are read as character vectors; the first bad one ends the ca
   out <- remove_empty_strings(list(c(1, 2), TRUE, factor(c("", "f"))))
   expect_identical(out, list(c("1", "2"), "TRUE", "f"))
   expect_identical(remove_empty_strings(c("a", "", "b")), list("a", character(), "b"))
-  for (bad in list(NULL, list("a"), sum, new.env())) {
-    expect_not_compatible(remove_empty_strings(list("a", "", bad)), "not compatible with STRSXP")
+  bad <- list(NULL = NULL, list = list("a"), `function` = sum, environment = new.env())
+  for (name in names(bad)) {
+    expect_not_compatible(remove_empty_strings(list("a", "", bad[[name]])), "not compatible with STRSXP",
+                          info = name)
   }
 })
 

@@ -19,6 +19,10 @@ test_that("only registered names resolve, with the registered argument count", {
   expect_error(.Call("PasteCollapse", "a", "-", PACKAGE = "tarnbeck"), "not available")
   expect_error(.Call("_Z13PasteCollapse", "a", "-", PACKAGE = "tarnbeck"), "not available")
   expect_error(.Call(tarnbeck:::tarnbeck_PasteCollapse, "a"), "Incorrect number of arguments")
+  # A symbol the library exports without registering it is not looked up.
+  expect_false(is.loaded("R_init_tarnbeck", PACKAGE = "tarnbeck"))
+  expect_error(getNativeSymbolInfo("R_init_tarnbeck", "tarnbeck"), "no such symbol")
+  expect_false(getLoadedDLLs()[["tarnbeck"]][["dynamicLookup"]])
 })
 
 test_that("a refused argument raises a condition with message, call and cppstack", {
@@ -55,6 +59,13 @@ test_that("an R error inside as.character is an Rcpp::eval_error with its own me
   expect_cpp_error(paste_collapse_list(list("a", boom), "-"), "Rcpp::eval_error", "boom")
   odd <- with_as_character(function(x, ...) stop("100% wrong {x}"))
   expect_cpp_error(paste_collapse(odd, "-"), "Rcpp::eval_error", "100% wrong {x}")
+  # A condition of the method's own making, with a message and nothing
+  # else: a list of one element, like the value of a successful call.
+  bare <- with_as_character(function(x, ...) {
+    stop(structure(class = c("tarnbeck_bare", "error", "condition"), list(message = "bare")))
+  })
+  expect_cpp_error(paste_collapse(bare, "-"), "Rcpp::eval_error", "bare")
+  expect_cpp_error(paste_collapse_list(list("a", bare), "-"), "Rcpp::eval_error", "bare")
 })
 
 test_that("warnings in conversions reach the caller and may end the call", {
@@ -76,6 +87,13 @@ test_that("an interrupt inside a conversion reaches the caller as an interrupt",
     "not reached"
   })
   got <- tryCatch(paste_collapse(stopper, "-"), interrupt = function(i) "interrupt", error = function(e) "error")
+  expect_identical(got, "interrupt")
+  # One with a single field, like the value of a successful call.
+  with_field <- with_as_character(function(x, ...) {
+    signalCondition(structure(class = c("interrupt", "condition"), list(message = "stop now")))
+    "not reached"
+  })
+  got <- tryCatch(paste_collapse(with_field, "-"), interrupt = function(i) "interrupt", error = function(e) "error")
   expect_identical(got, "interrupt")
   expect_identical(paste_collapse("a", "-"), "a")
 })
@@ -99,7 +117,7 @@ test_that("a failed call leaves the next one unaffected", {
 })
 
 test_that("routines keep the random-number stream as it is", {
-  set.seed(1)
+  local_seed(1)
   expected <- runif(3)
   set.seed(1)
   paste_collapse("a", "-")

@@ -11,11 +11,18 @@ test_that("a jump waiting while the random-number scope is left is not overwritt
   })
   # Leaving the scope assigns .Random.seed; this binding calls routines
   # then, a failing one and a succeeding one.
+  local_seed_state()
   set.seed(1)
   seed <- .Random.seed
   busy <- FALSE
-  rm(".Random.seed", envir = globalenv())
-  makeActiveBinding(".Random.seed", function(v) {
+  # A routine called by an earlier conversion of the same call (with the
+  # binding quiet) has come and gone by the time the jump is taken.
+  nested <- with_as_character(function(x, ...) {
+    busy <<- TRUE
+    on.exit(busy <<- FALSE)
+    paste_collapse(c("in", "ner"), "+")
+  })
+  local_seed_binding(function(v) {
     if (!missing(v)) {
       seed <<- v
       if (!busy) {
@@ -26,13 +33,66 @@ test_that("a jump waiting while the random-number scope is left is not overwritt
       }
     }
     seed
-  }, globalenv())
-  on.exit(rm(".Random.seed", envir = globalenv()))
-  for (i in 1:2) {
-    expect_identical(tryCatch(paste_collapse(noisy, "-"), warning = function(w) "caught"), "caught")
-    expect_identical(tryCatch(nth_elem_chr(list(noisy), 1), warning = function(w) "caught"), "caught")
+  })
+  calls <- list(
+    quote(paste_collapse(noisy, "-")),
+    quote(nth_elem_chr(list(noisy), 1)),
+    quote(paste_collapse_list(list(nested, noisy), "-")),
+    quote(interleave_string_list(list(nested, noisy), list("a", "b"))),
+    quote(nth_elem_chr(list(nested, noisy), 1))
+  )
+  for (call in calls) {
+    for (i in 1:2) {
+      got <- tryCatch(eval(call), warning = function(w) "caught", error = conditionMessage)
+      expect_identical(got, "caught", label = deparse(call))
+    }
   }
   expect_identical(paste_collapse(c("x", "y"), "+"), "x+y")
+})
+
+test_that("an error survives a garbage collection between its making and its raising", {
+  skip_on_cran()
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Leaving the random-number scope comes between the two; a binding on
+  # .Random.seed collects garbage then, and gctorture() at every allocation.
+  # In a child R, since R may crash on an error object collected too soon.
+  got <- in_child(c(
+    'registerS3method("as.character", "tarnbeck_boom", function(x, ...) stop("boom"))',
+    'boom <- structure(1, class = "tarnbeck_boom")',
+    'describe <- function(expr) tryCatch(expr, error = function(e) {',
+    '  list(class(e), conditionMessage(e), deparse(conditionCall(e)))',
+    '})',
+    'calls <- function() list(',
+    '  describe(paste_collapse("a", c("x", "y"))),',
+    '  describe(nth_elem_num(list(1, "2"), 1)),',
+    '  describe(paste_collapse_list(list("a", boom), "-"))',
+    ')',
+    'set.seed(1)',
+    'seed <- .Random.seed',
+    'rm(".Random.seed", envir = globalenv())',
+    'makeActiveBinding(".Random.seed", function(v) {',
+    '  if (!missing(v)) {',
+    '    seed <<- v',
+    '    gc()',
+    '  }',
+    '  seed',
+    '}, globalenv())',
+    'collected <- lapply(1:5, function(i) calls())',
+    'rm(".Random.seed", envir = globalenv())',
+    'gctorture(TRUE)',
+    'tortured <- calls()',
+    'gctorture(FALSE)',
+    'give(c(collected, list(tortured)))'
+  ))
+  expected <- list(
+    list(c("Rcpp::not_compatible", "C++Error", "error", "condition"), "expecting a single value",
+         'paste_collapse("a", c("x", "y"))'),
+    list(c("Rcpp::not_compatible", "C++Error", "error", "condition"), "not compatible with requested type",
+         'nth_elem_num(list(1, "2"), 1)'),
+    list(c("Rcpp::eval_error", "C++Error", "error", "condition"), "boom",
+         'paste_collapse_list(list("a", boom), "-")')
+  )
+  expect_identical(got, rep(list(expected), 6))
 })
 
 test_that("base R's functions are used whatever the global environment holds", {
@@ -50,18 +110,22 @@ test_that("base R's functions are used whatever the global environment holds", {
     list = function(...) "masked"
   )
   boom <- with_as_character(function(x, ...) stop("boom"))
-  for (name in names(masks)) {
-    assign(name, masks[[name]], envir = globalenv())
-    cnd <- tryCatch(paste_collapse("a", c("x", "y")), error = identity)
-    eval_cnd <- tryCatch(paste_collapse(boom, "-"), error = identity)
-    got <- list(
-      cnd = class(cnd), msg = conditionMessage(cnd), call = deparse(conditionCall(cnd)),
-      eval = conditionMessage(eval_cnd),
+  # What the routines give with one global mask in place; the mask goes
+  # when this returns, however it returns.
+  masked <- function(name) {
+    local_global(name, masks[[name]])
+    cnd <- base::tryCatch(paste_collapse("a", c("x", "y")), error = base::identity)
+    eval_cnd <- base::tryCatch(paste_collapse(boom, "-"), error = base::identity)
+    base::list(
+      cnd = class(cnd), msg = base::conditionMessage(cnd), call = deparse(conditionCall(cnd)),
+      eval = base::conditionMessage(eval_cnd),
       chr = paste_collapse(1:2, "-"),
       lst = paste_collapse_list(base::quote(cat("x")), "-"),
-      env = paste_collapse_list(list2env(list(a = "p")), "-")
+      env = paste_collapse_list(list2env(base::list(a = "p")), "-")
     )
-    rm(list = name, envir = globalenv())
+  }
+  for (name in names(masks)) {
+    got <- masked(name)
     expect_identical(got, list(
       cnd = c("Rcpp::not_compatible", "C++Error", "error", "condition"),
       msg = "expecting a single value", call = 'paste_collapse("a", c("x", "y"))',
@@ -129,6 +193,7 @@ test_that("a long call ends soon after a user interrupt, and the next call is no
 })
 
 test_that("leaving the random-number scope happens after a failure too", {
+  local_seed_state()
   for (call in list(quote(paste_collapse(NULL, "-")), quote(nth_elem_num(list("a"), 1)))) {
     if (exists(".Random.seed", envir = globalenv())) rm(".Random.seed", envir = globalenv())
     try(eval(call), silent = TRUE)
@@ -167,15 +232,14 @@ test_that("every path that can warn unwinds cleanly when a handler ends the call
   }
 
   # Entering and leaving the scope read and assign .Random.seed.
+  local_seed_state()
   set.seed(1)
   seed <- .Random.seed
-  rm(".Random.seed", envir = globalenv())
-  makeActiveBinding(".Random.seed", function(v) {
+  local_seed_binding(function(v) {
     if (!missing(v)) seed <<- v
     warning("seed")
     seed
-  }, globalenv())
-  on.exit(rm(".Random.seed", envir = globalenv()))
+  })
   for (i in 1:2) {
     expect_identical(tryCatch(paste_collapse("a", "-"), warning = function(w) "caught"), "caught")
     expect_identical(tryCatch(paste_collapse(NULL, "-"), warning = function(w) "caught"), "caught")

@@ -11,7 +11,8 @@ test_that("interleave_strings() alternates, the longer vector leading", {
     list(c(NA, "a2"), c("b1", NA), c(NA, "b1", "a2", NA))
   )
   for (case in cases) {
-    expect_identical(interleave_strings(case[[1]], case[[2]]), case[[3]])
+    expect_identical(interleave_strings(case[[1]], case[[2]]), case[[3]],
+                     label = paste(deparse(case[[1]]), "and", deparse(case[[2]])))
   }
 })
 
@@ -74,10 +75,19 @@ test_that("correct_interleave() picks the order that spells the target", {
     list("AB", "a", "b", NA_character_),
     list("a b", "a", "b", NA_character_),
     list("ab12zz", "ab", "12", NA_character_),
-    list("ab1", "ab", "12", NA_character_)
+    list("ab1", "ab", "12", NA_character_),
+    # Lengths one apart give one sequence, the longer first, whichever
+    # order is asked for: the shorter first spells nothing.
+    list("ba", c("a", "c"), "b", NA_character_),
+    list("ba", "b", c("a", "c"), NA_character_),
+    list("abc", "b", c("a", "c"), c("a", "b", "c")),
+    # Both orders spell the target: the x-first one is the answer.
+    list("ababab", "ab", "abab", c("ab", "abab")),
+    list("ababab", "abab", "ab", c("abab", "ab"))
   )
   for (case in cases) {
-    expect_identical(correct_interleave(case[[1]], case[[2]], case[[3]]), case[[4]])
+    expect_identical(correct_interleave(case[[1]], case[[2]], case[[3]]), case[[4]],
+                     label = paste(c(case[[1]], deparse(case[[2]]), deparse(case[[3]])), collapse = ", "))
   }
 })
 
@@ -102,6 +112,9 @@ test_that("correct_interleave_list() works position by position", {
   out <- correct_interleave_list(c(t1 = "ab12", t2 = "34cd"), list("ab", "cd"), list("12", "34"))
   expect_identical(out, list(c("ab", "12"), c("34", "cd")))
   expect_identical(correct_interleave_list("ab12", list("ab"), list(12)), list(c("ab", "12")))
+  # Both orders spell "ababab": the x-first one is the answer.
+  expect_identical(correct_interleave_list(c("ababab", "yx"), list("ab", "x"), list("abab", "y")),
+                   list(c("ab", "abab"), c("y", "x")))
   expect_identical(correct_interleave_list(character(), list("a"), list()), list())
   na2 <- list(NA_character_, NA_character_)
   expect_identical(correct_interleave_list(c("a", "b"), list("a", "b", "c"), list("x", "y")), na2)

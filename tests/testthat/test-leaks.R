@@ -26,7 +26,7 @@ test_that("failing calls leave memory flat", {
 })
 
 test_that("the random-number state survives failing calls", {
-  set.seed(42)
+  local_seed(42)
   expected <- runif(5)
   set.seed(42)
   for (i in 1:1000) {

@@ -13,8 +13,12 @@ test_that("the position counts from the start, or from each vector's end", {
     list(NA_integer_, c(NA, NA), c(NA, NA))
   )
   for (case in cases) {
-    expect_identical(nth_elem_num(num, case[[1]]), as.double(case[[2]]))
-    expect_identical(nth_elem_chr(chr, case[[1]]), as.character(case[[3]]))
+    label <- paste("position", case[[1]])
+    out <- nth_elem_num(num, case[[1]])
+    expect_identical(out, as.double(case[[2]]), label = label)
+    # expect_identical() takes NaN for NA: the missing value is R's NA.
+    expect_identical(is.nan(out), rep(FALSE, 2), label = label)
+    expect_identical(nth_elem_chr(chr, case[[1]]), as.character(case[[3]]), label = label)
   }
 })
 
@@ -47,10 +51,11 @@ test_that("list elements are converted before the position is applied", {
   expect_identical(nth_elem_num(list(1:3, c(TRUE, NA), c(FALSE, TRUE)), -1), c(3, NA, 1))
   expect_identical(nth_elem_chr(list(c(1.5, 2), 1:3, quote(s), factor("f")), 1), c("1.5", "1", "s", "f"))
   for (n in list(1, 0, NA, -100)) {
-    expect_not_compatible(nth_elem_num(list(1, "2"), n), "not compatible with requested type")
-    expect_not_compatible(nth_elem_num(list(1, NULL), n), "not compatible with requested type")
-    expect_not_compatible(nth_elem_chr(list("a", NULL), n), "not compatible with STRSXP")
-    expect_not_compatible(nth_elem_chr(list("a", list("b")), n), "not compatible with STRSXP")
+    info <- paste("position", n)
+    expect_not_compatible(nth_elem_num(list(1, "2"), n), "not compatible with requested type", info = info)
+    expect_not_compatible(nth_elem_num(list(1, NULL), n), "not compatible with requested type", info = info)
+    expect_not_compatible(nth_elem_chr(list("a", NULL), n), "not compatible with STRSXP", info = info)
+    expect_not_compatible(nth_elem_chr(list("a", list("b")), n), "not compatible with STRSXP", info = info)
   }
   boom <- with_as_character(function(x, ...) stop("no text"))
   expect_cpp_error(nth_elem_chr(list(boom, NULL), 1), "Rcpp::eval_error", "no text")
@@ -66,7 +71,7 @@ test_that("long lists of mixed elements give what R gives, element by element", 
   # Longer than one slice of work, with runs of plain vectors broken by
   # elements that need converting or have no data array at hand (compact
   # sequences), at the start, the end and between runs.
-  set.seed(3)
+  local_seed(3)
   n <- 40000
   kind <- sample(c("dbl", "dbl", "dbl", "int", "lgl", "seq", "empty"), n, replace = TRUE)
   kind[c(1, n)] <- "seq"
@@ -88,7 +93,8 @@ test_that("long lists of mixed elements give what R gives, element by element", 
     if (j >= 1 && j <= m) v[[j]] else NA
   }
   for (k in c(-1, 2)) {
-    expect_identical(nth_elem_num(num, k), vapply(num, function(v) as.double(pick(v, k)), 0))
-    expect_identical(nth_elem_chr(chr, k), vapply(chr, function(v) as.character(pick(v, k)), ""))
+    label <- paste("position", k)
+    expect_identical(nth_elem_num(num, k), vapply(num, function(v) as.double(pick(v, k)), 0), label = label)
+    expect_identical(nth_elem_chr(chr, k), vapply(chr, function(v) as.character(pick(v, k)), ""), label = label)
   }
 })
