@@ -86,10 +86,11 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   SEXP x_sexp = x;
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
-  bool changed = false;
+  bool changed = false, removed = false;
   for_each_character(x_sexp, [&](R_xlen_t i, SEXP elt) {
     SEXP kept = remove_empties(elt);
     SET_VECTOR_ELT(out_sexp, i, kept);
+    removed = removed || kept != elt;
     // A converted element is a change too.
     changed = changed || kept != VECTOR_ELT(x_sexp, i);
   });
@@ -99,7 +100,7 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
     return x;
   }
   r_safe([&] {
-    if (is_data_frame(x_sexp)) {
+    if (removed && is_data_frame(x_sexp)) {
       // Columns of different lengths are no data frame, and what data-frame
       // classes keep about the frame no longer holds: the plain list of the
       // columns, with their names.

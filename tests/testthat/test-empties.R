@@ -92,8 +92,8 @@ test_that("a list in which nothing changes comes back as it is", {
   whole <- data.frame(id = c("a", "b"), v = c("x", "y"))
   attr(whole, "note") <- "about the frame"
   expect_identical(remove_empty_strings(whole), whole)
-  # Something only converted is a change.
-  expect_identical(remove_empty_strings(data.frame(n = 1:2)), list(n = c("1", "2")))
+  # Converting a column is a change; the frame stays one.
+  expect_identical(remove_empty_strings(data.frame(n = 1:2)), data.frame(n = c("1", "2")))
   named <- list(a = c(p = "1"), b = character())
   expect_identical(remove_empty_strings(named), named)
 })
