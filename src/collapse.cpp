@@ -32,39 +32,37 @@ cetype_t mark_of(marking m) {
 }
 
 // Whether strings marked UTF-8 or latin1 are in the session's own encoding:
-// asked of R once per call, through the first string with that mark.
+// asked of R once per call, through a short string with that mark (asking
+// through the string at hand would translate all of it).
 class session {
  public:
-  // `ce` is the mark of `s`, as Rf_getCharCE() gives it.
-  marking of(SEXP s, cetype_t ce) {
+  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates.
+  marking of(cetype_t ce) {
     if (ce == CE_NATIVE) {
       return as_native;
     }
     if (ce == CE_BYTES) {
       return as_bytes;
     }
-    int& known = ce == CE_UTF8 ? utf8_ : latin1_;
-    if (known < 0) {
-      known = is_native(s);
-    }
-    return known ? as_native : as_utf8;
+    return is_native(ce) ? as_native : as_utf8;
   }
 
   // Whether the session's own encoding is UTF-8. Allocates.
-  bool is_utf8() {
-    if (utf8_ < 0) {
-      utf8_ = is_native(Rf_mkCharCE("\xc3\xa9", CE_UTF8));
-    }
-    return utf8_ != 0;
-  }
+  bool is_utf8() { return is_native(CE_UTF8); }
 
  private:
-  // R translates nothing that already is in the native encoding.
-  static bool is_native(SEXP s) {
-    const void* vmax = vmaxget();
-    bool same = Rf_translateChar(s) == R_CHAR(s);
-    vmaxset(vmax);
-    return same;
+  bool is_native(cetype_t ce) {
+    int& known = ce == CE_UTF8 ? utf8_ : latin1_;
+    if (known < 0) {
+      // "\u00e9" in UTF-8 or latin1. R translates nothing that already is
+      // in the native encoding.
+      SEXP probe = PROTECT(Rf_mkCharCE(ce == CE_UTF8 ? "\xc3\xa9" : "\xe9", ce));
+      const void* vmax = vmaxget();
+      known = Rf_translateChar(probe) == R_CHAR(probe);
+      vmaxset(vmax);
+      UNPROTECT(1);
+    }
+    return known != 0;
   }
 
   int utf8_ = -1, latin1_ = -1;
@@ -87,7 +85,7 @@ SEXP separator_string(const separator& sep) {
 separator make_separator(const marked_string& collapse, session& ses) {
   separator sep{collapse, as_native, std::string(), false};
   if (collapse.encoding != CE_NATIVE) {
-    r_safe([&] { sep.mark = ses.of(separator_string(sep), collapse.encoding); });
+    r_safe([&] { sep.mark = ses.of(collapse.encoding); });
   }
   return sep;
 }
@@ -234,14 +232,56 @@ void append_utf8(join_text& out, SEXP s, cetype_t ce, session& ses) {
   vmaxset(vmax);
 }
 
+// The pieces of `x` and the separator between neighbours, as they are.
+void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
+  R_xlen_t n = XLENGTH(x);
+  const std::string& collapse = sep.given.bytes;
+  out.clear();
+  text t = string_text(string_at(x, array, 0, n));
+  out.append(t.data, t.size);
+  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
+      text t = string_text(string_at(x, array, i, n));
+      out.append(collapse.data(), collapse.size(), t.data, t.size);
+    }
+    return true;
+  });
+}
+
+// The pieces of `x` and the separator between neighbours, in UTF-8.
+void join_utf8(SEXP x, const SEXP* array, separator& sep, session& ses, join_text& out) {
+  R_xlen_t n = XLENGTH(x);
+  if (n > 1 && !sep.translated) {
+    join_text utf8(sep.utf8);
+    append_utf8(utf8, separator_string(sep), sep.given.encoding, ses);
+    text t = utf8.finish();
+    if (t.data != sep.utf8.data()) {
+      sep.utf8.assign(t.data, t.size);
+    }
+    sep.translated = true;
+  }
+  out.clear();
+  SEXP s = string_at(x, array, 0, n);
+  append_utf8(out, s, Rf_getCharCE(s), ses);
+  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
+      SEXP s = string_at(x, array, i, n);
+      out.append(sep.utf8.data(), sep.utf8.size());
+      append_utf8(out, s, Rf_getCharCE(s), ses);
+    }
+    return true;
+  });
+}
+
 // Joins the strings of `x` into `out` with the separator between neighbours
 // and returns the mark the result takes. Each string's length, mark and
-// bytes are read once, the bytes copied as they come; only when the marks
-// ask for UTF-8 are the pieces read again and translated. An empty `x` gives
-// "". Every joined text becomes an R string, so one longer than R allows is
-// refused before it is built. When `whole` is given and the result would be
-// `x`'s one string itself, that string is put there and `out` is left
-// empty. Runs inside a region.
+// bytes are read once, the bytes copied as they come until a mark asks for
+// UTF-8; then the pieces are read again and translated (or, should a
+// "bytes" mark come after that, copied again). An empty `x` gives "". Every
+// joined text becomes an R string, so one longer than R allows is refused
+// before it is built. When `whole` is given and the result would be `x`'s
+// one string itself, that string is put there and `out` is left empty. Runs
+// inside a region.
 cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* whole = nullptr) {
   out.clear();
   R_xlen_t n = XLENGTH(x);
@@ -254,15 +294,19 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
   SEXP s = string_at(x, array, 0, n);
   cetype_t ce = Rf_getCharCE(s);
   if (ce != CE_NATIVE) {
-    marking m = ses.of(s, ce);
+    marking m = ses.of(ce);
     mark = m > mark ? m : mark;
   }
   if (n == 1 && whole != nullptr && s != NA_STRING && mark_of(mark) == ce) {
     *whole = s;
     return ce;
   }
-  text t = string_text(s);
-  out.append(t.data, t.size);
+  // Whether bytes were left out once they were bound to be translated.
+  bool skipped = mark == as_utf8;
+  if (!skipped) {
+    text t = string_text(s);
+    out.append(t.data, t.size);
+  }
 
   const std::string& collapse = sep.given.bytes;
   const char* sep_data = collapse.data();
@@ -273,43 +317,28 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
       text t = string_text(s);
       cetype_t ce = Rf_getCharCE(s);
       if (ce != CE_NATIVE) {
-        marking m = ses.of(s, ce);
+        marking m = ses.of(ce);
         mark = m > mark ? m : mark;
       }
-      out.append(sep_data, sep_size, t.data, t.size);
+      if (mark != as_utf8) {
+        out.append(sep_data, sep_size, t.data, t.size);
+      } else {
+        skipped = true;
+      }
     }
-    if (hi < n - 1) {
+    if (hi < n - 1 && !skipped) {
       // Room for the whole text, guessed from the part read so far.
       double share = static_cast<double>(n) / static_cast<double>(hi + 1);
       out.expect(static_cast<std::size_t>(static_cast<double>(out.size()) * share * 1.125));
     }
     return true;
   });
-  if (mark != as_utf8) {
-    return mark_of(mark);
+  if (mark == as_utf8) {
+    join_utf8(x, array, sep, ses, out);
+  } else if (skipped) {
+    join_bytes(x, array, sep, out);
   }
-
-  if (n > 1 && !sep.translated) {
-    join_text utf8(sep.utf8);
-    append_utf8(utf8, separator_string(sep), sep.given.encoding, ses);
-    text t = utf8.finish();
-    if (t.data != sep.utf8.data()) {
-      sep.utf8.assign(t.data, t.size);
-    }
-    sep.translated = true;
-  }
-  out.clear();
-  s = string_at(x, array, 0, n);
-  append_utf8(out, s, Rf_getCharCE(s), ses);
-  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      SEXP s = string_at(x, array, i, n);
-      out.append(sep.utf8.data(), sep.utf8.size());
-      append_utf8(out, s, Rf_getCharCE(s), ses);
-    }
-    return true;
-  });
-  return CE_UTF8;
+  return mark_of(mark);
 }
 
 }  // namespace
