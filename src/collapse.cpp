@@ -127,7 +127,14 @@ class join_text {
     append_long(b, nb);
   }
 
-  void append(const char* b, std::size_t nb) { append(nullptr, 0, b, nb); }
+  void append(const char* b, std::size_t nb) {
+    if (nb <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
+      std::memcpy(to_, b, nb);
+      to_ += nb;
+      return;
+    }
+    append_long(b, nb);
+  }
 
   // Room for about `size` bytes in all, asked for before growing piece by
   // piece would copy the text again and again. Room asked for is not

@@ -2,6 +2,7 @@
 // strings of length zero.
 
 #include <cstring>
+#include <vector>
 
 #include "lists.h"
 #include "operations.h"
@@ -18,13 +19,24 @@ inline bool is_empty(SEXP s) {
   return s == R_BlankString || LENGTH(s) == 0;
 }
 
-// The positions of the strings kept, noted as they are found: in a small
-// array first, then in an R vector grown as needed, which R frees whether
-// or not the walk ends early. Holds nothing that needs destroying, so R may
-// jump over it.
+// The positions of the strings kept, noted as they are found. Each level of
+// nested routine calls has a buffer of its own, kept from call to call so
+// that a walk allocates only when it meets a vector longer than any before
+// (a routine run by R code within this one, from an ALTREP or conversion
+// method, has a level of its own). Nothing of it lives in a frame that R
+// may jump over. Calls nested deeper than the pool note positions in an R
+// vector instead, which R frees whether or not the walk ends early.
 class positions {
  public:
-  positions() { PROTECT_WITH_INDEX(R_NilValue, &index_); }
+  positions() : level_(call_depth > 0 ? call_depth - 1 : 0) {
+    if (level_ < token_levels) {
+      // The buffer's length is its room: what it holds is overwritten.
+      at_ = pool_[level_].data();
+      room_ = static_cast<R_xlen_t>(pool_[level_].size());
+    } else {
+      PROTECT_WITH_INDEX(R_NilValue, &index_);
+    }
+  }
   positions(const positions&) = delete;
   positions& operator=(const positions&) = delete;
 
@@ -36,29 +48,48 @@ class positions {
   }
   R_xlen_t size() const { return size_; }
   R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
-  // Unprotects the R vector; call once, last.
-  void release() { UNPROTECT(1); }
+  // Lets go of what this walk took; call once, last.
+  void release() {
+    if (level_ >= token_levels) {
+      UNPROTECT(1);
+    } else if (room_ > kept_room) {
+      // A buffer grown for an unusually long vector is not kept.
+      std::vector<R_xlen_t>().swap(pool_[level_]);
+    }
+  }
 
  private:
-  static constexpr R_xlen_t local_size = 512;
+  static constexpr R_xlen_t first_room = 1024;
+  static constexpr R_xlen_t kept_room = R_xlen_t{1} << 17;
+  static std::vector<R_xlen_t> pool_[token_levels];
 
-  // Allocates: may raise an R error.
+  // May throw std::bad_alloc, or raise an R error deeper than the pool.
   void grow() {
-    R_xlen_t room = 2 * room_;
-    SEXP more = Rf_allocVector(RAWSXP, room * static_cast<R_xlen_t>(sizeof(R_xlen_t)));
-    REPROTECT(more, index_);
-    R_xlen_t* to = reinterpret_cast<R_xlen_t*>(RAW(more));
-    std::memcpy(to, at_, static_cast<std::size_t>(size_) * sizeof(R_xlen_t));
-    at_ = to;
+    R_xlen_t room = room_ == 0 ? first_room : 2 * room_;
+    if (level_ < token_levels) {
+      std::vector<R_xlen_t>& buffer = pool_[level_];
+      buffer.resize(static_cast<std::size_t>(room));
+      at_ = buffer.data();
+    } else {
+      SEXP more = Rf_allocVector(RAWSXP, room * static_cast<R_xlen_t>(sizeof(R_xlen_t)));
+      REPROTECT(more, index_);
+      R_xlen_t* to = reinterpret_cast<R_xlen_t*>(RAW(more));
+      if (size_ > 0) {
+        std::memcpy(to, at_, static_cast<std::size_t>(size_) * sizeof(R_xlen_t));
+      }
+      at_ = to;
+    }
     room_ = room;
   }
 
-  R_xlen_t local_[local_size];
-  R_xlen_t* at_ = local_;
+  int level_;
+  R_xlen_t* at_ = nullptr;
   R_xlen_t size_ = 0;
-  R_xlen_t room_ = local_size;
-  PROTECT_INDEX index_;
+  R_xlen_t room_ = 0;
+  PROTECT_INDEX index_ = 0;
 };
+
+std::vector<R_xlen_t> positions::pool_[token_levels];
 
 // `x` without its empty strings: `x` itself when it has none, else a new
 // vector of the other strings (and their names) in order. One read of each
