@@ -35,7 +35,7 @@ jobs <- list(
     input = function() {
       x <- make_strings(n_total / 2)
       y <- make_strings(n_total / 2)
-      list(paste0(na_text(c(rbind(y, x))), collapse = ""), x, y)
+      list(ref_collapse(ref_interleave(y, x), ""), x, y)
     },
     tarnbeck = function(i) correct_interleave(i[[1]], i[[2]], i[[3]]),
     base = function(i) base_correct(i[[1]], i[[2]], i[[3]]), idiom = "paste0 of both orders"),
@@ -43,7 +43,7 @@ jobs <- list(
     input = function() {
       x <- make_list(n_total / 10, rep(5, n_total / 10))
       y <- make_list(n_total / 10, rep(5, n_total / 10))
-      list(vapply(seq_along(x), function(i) paste0(na_text(c(rbind(y[[i]], x[[i]]))), collapse = ""), ""), x, y)
+      list(vapply(seq_along(x), function(i) ref_collapse(ref_interleave(y[[i]], x[[i]]), ""), ""), x, y)
     },
     tarnbeck = function(i) correct_interleave_list(i[[1]], i[[2]], i[[3]]),
     base = function(i) unname(mapply(base_correct, i[[1]], i[[2]], i[[3]], SIMPLIFY = FALSE)),
@@ -59,11 +59,11 @@ jobs <- list(
   remove_empty_strings = list(
     input = function() with_empties(make_list(n_total / 10, rep(10, n_total / 10)), 0.2),
     tarnbeck = function(l) remove_empty_strings(l),
-    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])"),
+    base = function(l) lapply(l, function(v) v[nzchar(v)]), idiom = "lapply([nzchar])"),
   `remove_empty_strings (one long vector)` = list(
     input = function() with_empties(list(make_strings(n_total)), 0.9),
     tarnbeck = function(l) remove_empty_strings(l),
-    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])")
+    base = function(l) lapply(l, function(v) v[nzchar(v)]), idiom = "lapply([nzchar])")
 )
 
 status_kb <- function(field) {
