@@ -141,7 +141,7 @@ class join_text {
   // touched until it is written.
   void expect(std::size_t size) {
     std::size_t room = spill_.capacity();
-    if (size > room && spill_.size() + used() > chunk_size) {
+    if (size > room && size > chunk_size) {
       // At least doubled, so that guesses that keep rising copy little.
       size = size / 2 > room ? size : 2 * room;
       spill_.reserve(size < max_size ? size : max_size);
@@ -318,26 +318,39 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
   const std::string& collapse = sep.given.bytes;
   const char* sep_data = collapse.data();
   std::size_t sep_size = collapse.size();
-  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      SEXP s = string_at(x, array, i, n);
-      text t = string_text(s);
-      cetype_t ce = Rf_getCharCE(s);
-      if (ce != CE_NATIVE) {
-        marking m = ses.of(ce);
-        mark = m > mark ? m : mark;
-      }
-      if (mark != as_utf8) {
-        out.append(sep_data, sep_size, t.data, t.size);
-      } else {
-        skipped = true;
-      }
+  auto piece = [&](R_xlen_t i) {
+    SEXP s = string_at(x, array, i, n);
+    text t = string_text(s);
+    cetype_t ce = Rf_getCharCE(s);
+    if (ce != CE_NATIVE) {
+      marking m = ses.of(ce);
+      mark = m > mark ? m : mark;
     }
-    if (hi < n - 1 && !skipped) {
-      // Room for the whole text, guessed from the part read so far.
-      double share = static_cast<double>(n) / static_cast<double>(hi + 1);
+    if (mark != as_utf8) {
+      out.append(sep_data, sep_size, t.data, t.size);
+    } else {
+      skipped = true;
+    }
+  };
+  // Room for the whole text, guessed from the pieces up to `i`: early, so
+  // that the text is seldom copied as it grows, and again as it goes on.
+  auto guess = [&](R_xlen_t i) {
+    if (i < n - 1 && !skipped) {
+      double share = static_cast<double>(n) / static_cast<double>(i + 1);
       out.expect(static_cast<std::size_t>(static_cast<double>(out.size()) * share * 1.125));
     }
+  };
+  R_xlen_t early = n - 1 < 256 ? n - 1 : 256;
+  for (R_xlen_t i = 1; i <= early; ++i) {
+    piece(i);
+  }
+  did_work(early);
+  guess(early);
+  in_slices(n - 1 - early, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t i = early + lo + 1; i <= early + hi; ++i) {
+      piece(i);
+    }
+    guess(early + hi);
     return true;
   });
   if (mark == as_utf8) {
