@@ -94,8 +94,12 @@ if (length(args) == 4 && args[[1]] == "--one") {
 
 if (!file.exists("/proc/self/clear_refs")) stop("bench/memory.R reads the kernel's memory counters: Linux only")
 rscript <- file.path(R.home("bin"), "Rscript")
+csv <- file.path("bench", "memory.csv")
+# TARNBECK_BENCH_ONLY=op1,op2 measures those operations alone and puts their
+# new rows in place of the old ones in bench/memory.csv.
+only <- strsplit(Sys.getenv("TARNBECK_BENCH_ONLY"), ",", fixed = TRUE)[[1]]
 rows <- list()
-for (name in names(jobs)) {
+for (name in if (length(only)) intersect(names(jobs), only) else names(jobs)) {
   file <- tempfile(fileext = ".rds")
   system2(rscript, c("bench/memory.R", "--make", shQuote(name), file))
   got <- vapply(c("tarnbeck", "base"), function(impl) {
@@ -109,5 +113,11 @@ for (name in names(jobs)) {
     tarnbeck_mb = got[["tarnbeck"]], base_mb = got[["base"]], base_idiom = jobs[[name]]$idiom
   )
 }
-utils::write.csv(do.call(rbind, rows), file.path("bench", "memory.csv"), row.names = FALSE)
+results <- do.call(rbind, rows)
+if (length(only)) {
+  kept <- utils::read.csv(csv)
+  results <- rbind(kept[!kept$operation %in% only, ], results)
+  results <- results[order(match(results$operation, names(jobs))), ]
+}
+utils::write.csv(results, csv, row.names = FALSE)
 message("wrote bench/memory.csv")

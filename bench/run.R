@@ -269,7 +269,7 @@ size_labels <- function(at) formatC(at, format = "d", big.mark = ",")
 ratio_labels <- function(at) paste0(format(at, trim = TRUE, drop0trailing = TRUE), "\u00d7")
 # One small panel per operation: the ratio `column` against the input size,
 # each point labelled with its value, dashed lines at `ref`.
-panels <- function(file, column, ylab, ref, title_of, heading) {
+panels <- function(file, column, ylab, ref, title_of, heading, digits = 1) {
   grDevices::png(file, width = 1500, height = 640, res = 110)
   on.exit(grDevices::dev.off())
   graphics::par(mfrow = c(2, ceiling(length(figure_ops) / 2)), mar = c(3.2, 3.4, 2.6, 0.6),
@@ -281,17 +281,17 @@ panels <- function(file, column, ylab, ref, title_of, heading) {
     d <- d[order(d$size), ]
     graphics::plot(NA, xlim = range(main$size) * c(0.5, 3), ylim = ylim, log = "xy", axes = FALSE,
                    xlab = "", ylab = "", main = "")
-    graphics::title(main = op, cex.main = 0.95, line = 1.3)
+    graphics::title(main = op, cex.main = if (nchar(op) > 30) 0.8 else 0.95, line = 1.3)
     graphics::mtext(title_of(d), side = 3, line = 0.35, cex = 0.62, col = "grey30")
     graphics::abline(h = ref, lty = 2, col = "grey55")
     xs <- c(3, 1e3, 1e5)
     graphics::axis(1, at = xs, labels = size_labels(xs))
-    ys <- c(0.5, 1, 2, 5, 10, 20, 50, 100)
+    ys <- sort(unique(c(0.5, 1, 2, 5, 10, 20, 50, 100, ref)))
     ys <- ys[ys >= ylim[[1]] & ys <= ylim[[2]]]
     graphics::axis(2, at = ys, labels = ratio_labels(ys))
     graphics::box(col = "grey70")
     graphics::lines(d$size, d[[column]], type = "o", pch = 19, col = "#1b6ca8", lwd = 2)
-    graphics::text(d$size, d[[column]], sprintf("%.1f", d[[column]]), pos = 3, cex = 0.7, col = "#1b6ca8")
+    graphics::text(d$size, d[[column]], sprintf("%.*f", digits, d[[column]]), pos = 3, cex = 0.7, col = "#1b6ca8")
   }
   graphics::mtext("input size (elements)", side = 1, outer = TRUE, cex = 0.8)
   graphics::mtext(ylab, side = 2, outer = TRUE, cex = 0.8, las = 0)
@@ -303,7 +303,7 @@ panels(figure, "speedup", "times faster than the fastest base R, stringi or vctr
        function(d) paste("vs", utils::tail(d$fastest_peer_name, 1)),
        "How many times faster tarnbeck is than the fastest idiom you would write today")
 panels(file.path("bench", "floor.png"), "to_floor", "tarnbeck's time / the C floor's (dashed: 1 and 1.25)",
-       c(1, 1.25), function(d) "", "tarnbeck's time over the C floor's (bench/floor.c)")
+       c(1, 1.25), function(d) "", "tarnbeck's time over the C floor's (bench/floor.c)", digits = 2)
 
 # ---- RESULTS.md ---------------------------------------------------------------------------
 
