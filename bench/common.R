@@ -1,12 +1,14 @@
-# Inputs, base R and stringi peers and the minimal C floors, shared by
-# bench/run.R (time) and bench/memory.R (peak memory).
+# Inputs, the base R, stringi and vctrs peers and the C floors, shared by
+# bench/run.R (time) and bench/memory.R (peak memory). The plain R versions
+# that results are checked against are the test suite's.
 
 suppressPackageStartupMessages({
   library(tarnbeck)
   library(stringi)
 })
+source(file.path("tests", "testthat", "helper-reference.R"))
 
-# ---- Minimal C floors (floor.c) ---------------------------------------------------
+# ---- C floors (floor.c) ---------------------------------------------------
 
 # Builds floor.c and returns its routines as R functions named like
 # tarnbeck's.
@@ -32,15 +34,15 @@ load_floors <- function() {
 
 # ---- Inputs -------------------------------------------------------------------
 
-# Strings of 5 to 20 bytes, 1% NA.
-make_strings <- function(n) {
+# Strings of 5 to 20 bytes, a share `na` of them NA.
+make_strings <- function(n, na = 0.01) {
   x <- stri_rand_strings(n, sample(5:20, n, replace = TRUE))
-  x[runif(n) < 0.01] <- NA
+  x[runif(n) < na] <- NA
   x
 }
 
-make_list <- function(n, lengths) {
-  flat <- make_strings(sum(lengths))
+make_list <- function(n, lengths, na = 0.01) {
+  flat <- make_strings(sum(lengths), na)
   unname(split(flat, factor(rep(seq_len(n), lengths), levels = seq_len(n))))
 }
 
@@ -51,7 +53,7 @@ with_empties <- function(l, share) {
   })
 }
 
-# ---- Base R versions used by the peers ------------------------------------------
+# ---- Peers: what a user writes today -------------------------------------------
 
 # Group codes 1..n as a factor, without factor()'s matching of labels.
 as_groups <- function(g, n) structure(g, levels = as.character(seq_len(n)), class = "factor")
@@ -153,7 +155,8 @@ vec_nth <- function(l, n, na) {
 
 vec_remove_empty <- function(l) {
   flat <- unlist(l, use.names = FALSE)
-  keep <- is.na(flat) | nzchar(flat)
+  # nzchar() is TRUE for NA: NA strings stay.
+  keep <- nzchar(flat)
   g <- rep(seq_along(l), lengths(l))
   unname(split(flat[keep], as_groups(g[keep], length(l))))
 }

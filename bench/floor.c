@@ -1,11 +1,15 @@
-/* The least work a native routine can do for each of tarnbeck's results:
- * R's API alone, no conversions (the benchmark's inputs already have the
- * wanted types), reads through the *_RO pointers of non-ALTREP vectors,
- * every store through SET_STRING_ELT/SET_VECTOR_ELT, prefetching on long
- * walks, and the random-number scope that every tarnbeck routine enters.
- * bench/run.R checks each result identical() to tarnbeck's before timing. */
+/* Floors: for each of tarnbeck's results, the least work a native routine
+ * written straight against R's API needs for the benchmark's inputs. One
+ * read of each input string (its length and bytes, its mark where the
+ * result depends on it), one type check per list element, every store
+ * through SET_STRING_ELT/SET_VECTOR_ELT, and the random-number scope that
+ * every tarnbeck routine enters (as every Rcpp routine does). What a floor
+ * does not handle (marked text in a join, elements that are not character
+ * or double vectors) it refuses with an error, so that it is right wherever
+ * it answers; bench/run.R checks each answer identical() to tarnbeck's. */
 #include <R.h>
 #include <Rinternals.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,43 +18,61 @@
 static const SEXP *strings(SEXP x) { return STRING_PTR_RO(x); }
 static const SEXP *elements(SEXP x) { return (const SEXP *) DATAPTR_RO(x); }
 
-/* ---- collapsing ---- */
-
-static char *buffer = NULL;
-static size_t buffer_size = 0;
-
-static char *room(size_t n) {
-  if (n + 1 > buffer_size) {
-    free(buffer);
-    buffer_size = 2 * n + 1;
-    buffer = malloc(buffer_size);
-    if (buffer == NULL) { buffer_size = 0; Rf_error("out of memory"); }
-  }
-  return buffer;
+static void need(SEXP x, SEXPTYPE type) {
+  if (TYPEOF(x) != type) Rf_error("floor: unexpected input");
 }
 
+/* A vector's header and the cache line after it, where its first elements
+ * are. */
+static void prefetch_vector(SEXP x) {
+  __builtin_prefetch(x);
+  __builtin_prefetch((const char *) x + 64);
+}
+
+/* A buffer for joined text, grown by doubling, kept across calls. */
+static char *buf = NULL;
+static size_t buf_size = 0;
+
+static void grow(size_t n) {
+  size_t size = buf_size ? buf_size : 4096;
+  while (size < n) size *= 2;
+  char *more = realloc(buf, size);
+  if (more == NULL) Rf_error("floor: out of memory");
+  buf = more;
+  buf_size = size;
+}
+
+/* One read of each string: its length, mark and bytes, copied at once. A
+ * vector of one string joins to that string. */
 static SEXP join(SEXP x, const char *sep, size_t sep_n) {
+  need(x, STRSXP);
   R_xlen_t n = XLENGTH(x);
   const SEXP *s = strings(x);
-  size_t size = n > 0 ? sep_n * (size_t) (n - 1) : 0;
+  if (n == 1 && s[0] != NA_STRING && Rf_getCharCE(s[0]) == CE_NATIVE) return s[0];
+  size_t used = 0;
   for (R_xlen_t i = 0; i < n; i++) {
     if (i + AHEAD < n) __builtin_prefetch(s[i + AHEAD]);
-    size += LENGTH(s[i]);
-  }
-  char *out = room(size), *d = out;
-  for (R_xlen_t i = 0; i < n; i++) {
-    if (i + AHEAD < n) __builtin_prefetch(s[i + AHEAD]);
-    if (i > 0) { memcpy(d, sep, sep_n); d += sep_n; }
     size_t k = LENGTH(s[i]);
-    memcpy(d, CHAR(s[i]), k);
-    d += k;
+    if (Rf_getCharCE(s[i]) != CE_NATIVE) Rf_error("floor: marked text");
+    size_t add = (i > 0 ? sep_n : 0) + k;
+    if (used + add > buf_size) grow(used + add);
+    if (i > 0) { memcpy(buf + used, sep, sep_n); used += sep_n; }
+    memcpy(buf + used, CHAR(s[i]), k);
+    used += k;
   }
-  return Rf_mkCharLenCE(out, (int) size, CE_NATIVE);
+  if (used > INT_MAX) Rf_error("floor: too long");
+  return Rf_mkCharLenCE(buf ? buf : "", (int) used, CE_NATIVE);
+}
+
+static SEXP plain_sep(SEXP sep) {
+  SEXP c = STRING_ELT(sep, 0);
+  if (Rf_getCharCE(c) != CE_NATIVE) Rf_error("floor: marked separator");
+  return c;
 }
 
 SEXP floor_paste_collapse(SEXP x, SEXP sep) {
   GetRNGstate();
-  SEXP c = STRING_ELT(sep, 0);
+  SEXP c = plain_sep(sep);
   SEXP out = PROTECT(Rf_ScalarString(join(x, CHAR(c), LENGTH(c))));
   PutRNGstate();
   UNPROTECT(1);
@@ -59,12 +81,12 @@ SEXP floor_paste_collapse(SEXP x, SEXP sep) {
 
 SEXP floor_paste_collapse_list(SEXP x, SEXP sep) {
   GetRNGstate();
-  SEXP c = STRING_ELT(sep, 0);
+  SEXP c = plain_sep(sep);
   R_xlen_t n = XLENGTH(x);
   const SEXP *e = elements(x);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + AHEAD < n) __builtin_prefetch(e[i + AHEAD]);
+    if (i + AHEAD < n) prefetch_vector(e[i + AHEAD]);
     SET_STRING_ELT(out, i, join(e[i], CHAR(c), LENGTH(c)));
   }
   PutRNGstate();
@@ -77,6 +99,8 @@ SEXP floor_paste_collapse_list(SEXP x, SEXP sep) {
 static SEXP na_answer(void) { return Rf_ScalarString(NA_STRING); }
 
 static SEXP interleave(SEXP x, SEXP y) {
+  need(x, STRSXP);
+  need(y, STRSXP);
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) return na_answer();
   SEXP lead = nx < ny ? y : x, trail = nx < ny ? x : y;
@@ -105,7 +129,7 @@ SEXP floor_interleave_string_list(SEXP x, SEXP y) {
   const SEXP *a = elements(x), *b = elements(y);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + AHEAD < n) { __builtin_prefetch(a[i + AHEAD]); __builtin_prefetch(b[i + AHEAD]); }
+    if (i + AHEAD < n) { prefetch_vector(a[i + AHEAD]); prefetch_vector(b[i + AHEAD]); }
     SET_VECTOR_ELT(out, i, interleave(a[i], b[i]));
   }
   PutRNGstate();
@@ -115,6 +139,8 @@ SEXP floor_interleave_string_list(SEXP x, SEXP y) {
 
 /* ---- interleave correction ---- */
 
+/* Whether lead[0] trail[0] lead[1] ... spells the target: each piece's
+ * length and bytes read once, compared where they fall. */
 static int spells(const char *t, size_t tn, SEXP lead, SEXP trail) {
   R_xlen_t nl = XLENGTH(lead), nt = XLENGTH(trail);
   const SEXP *l = strings(lead), *r = strings(trail);
@@ -132,6 +158,8 @@ static int spells(const char *t, size_t tn, SEXP lead, SEXP trail) {
 }
 
 static SEXP correct(SEXP target, SEXP x, SEXP y) {
+  need(x, STRSXP);
+  need(y, STRSXP);
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) return y;
   if (ny == 0) return x;
@@ -156,7 +184,11 @@ SEXP floor_correct_interleave_list(SEXP targets, SEXP x, SEXP y) {
   const SEXP *t = strings(targets), *a = elements(x), *b = elements(y);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + AHEAD < n) { __builtin_prefetch(a[i + AHEAD]); __builtin_prefetch(b[i + AHEAD]); }
+    if (i + AHEAD < n) {
+      prefetch_vector(a[i + AHEAD]);
+      prefetch_vector(b[i + AHEAD]);
+      __builtin_prefetch(t[i + AHEAD]);
+    }
     SET_VECTOR_ELT(out, i, correct(t[i], a[i], b[i]));
   }
   PutRNGstate();
@@ -179,7 +211,8 @@ SEXP floor_nth_elem_num(SEXP x, SEXP n_) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, len));
   double *v = REAL(out);
   for (R_xlen_t i = 0; i < len; i++) {
-    if (i + AHEAD < len) __builtin_prefetch(e[i + AHEAD]);
+    if (i + AHEAD < len) prefetch_vector(e[i + AHEAD]);
+    need(e[i], REALSXP);
     R_xlen_t j = nth_index(XLENGTH(e[i]), n);
     v[i] = j < 0 ? NA_REAL : REAL_RO(e[i])[j];
   }
@@ -195,9 +228,17 @@ SEXP floor_nth_elem_chr(SEXP x, SEXP n_) {
   const SEXP *e = elements(x);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, len));
   for (R_xlen_t i = 0; i < len; i++) {
-    if (i + AHEAD < len) __builtin_prefetch(e[i + AHEAD]);
+    if (i + AHEAD < len) prefetch_vector(e[i + AHEAD]);
+    /* Storing a string touches it: on a list too long for the caches, ask
+     * for the one wanted a few elements on (whose vector was asked for
+     * earlier). */
+    if (len > (1 << 14) && i + 8 < len && TYPEOF(e[i + 8]) == STRSXP) {
+      R_xlen_t k = nth_index(XLENGTH(e[i + 8]), n);
+      if (k >= 0) __builtin_prefetch(STRING_ELT(e[i + 8], k));
+    }
+    need(e[i], STRSXP);
     R_xlen_t j = nth_index(XLENGTH(e[i]), n);
-    SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_PTR_RO(e[i])[j]);
+    SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(e[i], j));
   }
   PutRNGstate();
   UNPROTECT(1);
@@ -206,25 +247,48 @@ SEXP floor_nth_elem_chr(SEXP x, SEXP n_) {
 
 /* ---- empty-string removal ---- */
 
+/* Positions of the strings kept, in a buffer grown by doubling and kept
+ * across calls. */
+static R_xlen_t *kept = NULL;
+static R_xlen_t kept_size = 0;
+
+/* One read of each string: up to the first empty one nothing is noted;
+ * after it the positions kept are, and the result is built from them. */
 static SEXP remove_empties(SEXP x) {
-  R_xlen_t n = XLENGTH(x), empties = 0;
+  need(x, STRSXP);
+  R_xlen_t n = XLENGTH(x), first = n;
   const SEXP *s = strings(x);
   for (R_xlen_t j = 0; j < n; j++) {
     if (j + AHEAD < n) __builtin_prefetch(s[j + AHEAD]);
-    empties += s[j] == R_BlankString || LENGTH(s[j]) == 0;
+    if (s[j] == R_BlankString || LENGTH(s[j]) == 0) { first = j; break; }
   }
-  if (empties == 0) return x;
-  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, n - empties));
-  SEXP out_names = PROTECT(names == R_NilValue ? R_NilValue : Rf_allocVector(STRSXP, n - empties));
-  for (R_xlen_t j = 0, k = 0; j < n; j++) {
+  if (first == n) return x;
+  R_xlen_t k = 0;
+  for (R_xlen_t j = first + 1; j < n; j++) {
     if (j + AHEAD < n) __builtin_prefetch(s[j + AHEAD]);
     if (s[j] == R_BlankString || LENGTH(s[j]) == 0) continue;
-    SET_STRING_ELT(out, k, s[j]);
-    if (names != R_NilValue) SET_STRING_ELT(out_names, k, STRING_ELT(names, j));
-    k++;
+    if (k == kept_size) {
+      R_xlen_t size = kept_size ? 2 * kept_size : 1024;
+      R_xlen_t *more = realloc(kept, size * sizeof(R_xlen_t));
+      if (more == NULL) Rf_error("floor: out of memory");
+      kept = more;
+      kept_size = size;
+    }
+    kept[k++] = j;
   }
-  if (names != R_NilValue) Rf_setAttrib(out, R_NamesSymbol, out_names);
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  int named = names != R_NilValue;
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, first + k));
+  SEXP out_names = PROTECT(named ? Rf_allocVector(STRSXP, first + k) : R_NilValue);
+  for (R_xlen_t j = 0; j < first; j++) {
+    SET_STRING_ELT(out, j, s[j]);
+    if (named) SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
+  }
+  for (R_xlen_t i = 0; i < k; i++) {
+    SET_STRING_ELT(out, first + i, s[kept[i]]);
+    if (named) SET_STRING_ELT(out_names, first + i, STRING_ELT(names, kept[i]));
+  }
+  if (named) Rf_setAttrib(out, R_NamesSymbol, out_names);
   UNPROTECT(2);
   return out;
 }
@@ -236,7 +300,7 @@ SEXP floor_remove_empty_strings(SEXP x) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   SHALLOW_DUPLICATE_ATTRIB(out, x);
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + AHEAD < n) __builtin_prefetch(e[i + AHEAD]);
+    if (i + AHEAD < n) prefetch_vector(e[i + AHEAD]);
     SET_VECTOR_ELT(out, i, remove_empties(e[i]));
   }
   PutRNGstate();

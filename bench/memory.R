@@ -35,7 +35,7 @@ jobs <- list(
     input = function() {
       x <- make_strings(n_total / 2)
       y <- make_strings(n_total / 2)
-      list(paste0(na_text(c(rbind(y, x))), collapse = ""), x, y)
+      list(ref_collapse(ref_interleave(y, x), ""), x, y)
     },
     tarnbeck = function(i) correct_interleave(i[[1]], i[[2]], i[[3]]),
     base = function(i) base_correct(i[[1]], i[[2]], i[[3]]), idiom = "paste0 of both orders"),
@@ -43,7 +43,7 @@ jobs <- list(
     input = function() {
       x <- make_list(n_total / 10, rep(5, n_total / 10))
       y <- make_list(n_total / 10, rep(5, n_total / 10))
-      list(vapply(seq_along(x), function(i) paste0(na_text(c(rbind(y[[i]], x[[i]]))), collapse = ""), ""), x, y)
+      list(vapply(seq_along(x), function(i) ref_collapse(ref_interleave(y[[i]], x[[i]]), ""), ""), x, y)
     },
     tarnbeck = function(i) correct_interleave_list(i[[1]], i[[2]], i[[3]]),
     base = function(i) unname(mapply(base_correct, i[[1]], i[[2]], i[[3]], SIMPLIFY = FALSE)),
@@ -59,11 +59,11 @@ jobs <- list(
   remove_empty_strings = list(
     input = function() with_empties(make_list(n_total / 10, rep(10, n_total / 10)), 0.2),
     tarnbeck = function(l) remove_empty_strings(l),
-    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])"),
+    base = function(l) lapply(l, function(v) v[nzchar(v)]), idiom = "lapply([nzchar])"),
   `remove_empty_strings (one long vector)` = list(
     input = function() with_empties(list(make_strings(n_total)), 0.9),
     tarnbeck = function(l) remove_empty_strings(l),
-    base = function(l) lapply(l, function(v) v[is.na(v) | nzchar(v)]), idiom = "lapply([nzchar])")
+    base = function(l) lapply(l, function(v) v[nzchar(v)]), idiom = "lapply([nzchar])")
 )
 
 status_kb <- function(field) {
@@ -94,8 +94,12 @@ if (length(args) == 4 && args[[1]] == "--one") {
 
 if (!file.exists("/proc/self/clear_refs")) stop("bench/memory.R reads the kernel's memory counters: Linux only")
 rscript <- file.path(R.home("bin"), "Rscript")
+csv <- file.path("bench", "memory.csv")
+# TARNBECK_BENCH_ONLY=op1,op2 measures those operations alone and puts their
+# new rows in place of the old ones in bench/memory.csv.
+only <- strsplit(Sys.getenv("TARNBECK_BENCH_ONLY"), ",", fixed = TRUE)[[1]]
 rows <- list()
-for (name in names(jobs)) {
+for (name in if (length(only)) intersect(names(jobs), only) else names(jobs)) {
   file <- tempfile(fileext = ".rds")
   system2(rscript, c("bench/memory.R", "--make", shQuote(name), file))
   got <- vapply(c("tarnbeck", "base"), function(impl) {
@@ -109,5 +113,11 @@ for (name in names(jobs)) {
     tarnbeck_mb = got[["tarnbeck"]], base_mb = got[["base"]], base_idiom = jobs[[name]]$idiom
   )
 }
-utils::write.csv(do.call(rbind, rows), file.path("bench", "memory.csv"), row.names = FALSE)
+results <- do.call(rbind, rows)
+if (length(only)) {
+  kept <- utils::read.csv(csv)
+  results <- rbind(kept[!kept$operation %in% only, ], results)
+  results <- results[order(match(results$operation, names(jobs))), ]
+}
+utils::write.csv(results, csv, row.names = FALSE)
 message("wrote bench/memory.csv")

@@ -1,12 +1,16 @@
 // Empty-string removal: every character vector of a list without its
 // strings of length zero.
 
+#include <cstring>
+#include <vector>
+
 #include "lists.h"
 #include "operations.h"
 #include "base_functions.h"
 #include "interrupts.h"
 #include "region.h"
 #include "strings.h"
+#include "tokens.h"
 
 using namespace tarnbeck;
 
@@ -18,41 +22,132 @@ inline bool is_empty(SEXP s) {
   return s == R_BlankString || LENGTH(s) == 0;
 }
 
+// The positions of the strings kept, noted as they are found. Each level of
+// nested routine calls has a buffer of its own, kept from call to call so
+// that a walk allocates only when it meets a vector longer than any before
+// (a routine run by R code within this one, from an ALTREP or conversion
+// method, has a level of its own). Nothing of it lives in a frame that R
+// may jump over. Calls nested deeper than the pool note positions in an R
+// vector instead, which R frees whether or not the walk ends early.
+class positions {
+ public:
+  positions() : level_(call_depth > 0 ? call_depth - 1 : 0) {
+    if (level_ < pooled_levels) {
+      // The buffer's length is its room: what it holds is overwritten.
+      at_ = pool_[level_].data();
+      room_ = static_cast<R_xlen_t>(pool_[level_].size());
+    } else {
+      PROTECT_WITH_INDEX(R_NilValue, &index_);
+    }
+  }
+  positions(const positions&) = delete;
+  positions& operator=(const positions&) = delete;
+
+  void push(R_xlen_t j) {
+    if (size_ == room_) {
+      grow();
+    }
+    at_[size_++] = j;
+  }
+  R_xlen_t size() const { return size_; }
+  R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
+  // Lets go of what this walk took; call once, last.
+  void release() {
+    if (level_ >= pooled_levels) {
+      UNPROTECT(1);
+    } else if (room_ > kept_room) {
+      // A buffer grown for an unusually long vector is not kept.
+      std::vector<R_xlen_t>().swap(pool_[level_]);
+    }
+  }
+
+ private:
+  static constexpr R_xlen_t first_room = 1024;
+  static constexpr R_xlen_t kept_room = R_xlen_t{1} << 17;
+  static std::vector<R_xlen_t> pool_[pooled_levels];
+
+  // May throw std::bad_alloc, or raise an R error deeper than the pool.
+  void grow() {
+    R_xlen_t room = room_ == 0 ? first_room : 2 * room_;
+    if (level_ < pooled_levels) {
+      std::vector<R_xlen_t>& buffer = pool_[level_];
+      buffer.resize(static_cast<std::size_t>(room));
+      at_ = buffer.data();
+    } else {
+      SEXP more = Rf_allocVector(RAWSXP, room * static_cast<R_xlen_t>(sizeof(R_xlen_t)));
+      REPROTECT(more, index_);
+      R_xlen_t* to = reinterpret_cast<R_xlen_t*>(RAW(more));
+      if (size_ > 0) {
+        std::memcpy(to, at_, static_cast<std::size_t>(size_) * sizeof(R_xlen_t));
+      }
+      at_ = to;
+    }
+    room_ = room;
+  }
+
+  int level_;
+  R_xlen_t* at_ = nullptr;
+  R_xlen_t size_ = 0;
+  R_xlen_t room_ = 0;
+  PROTECT_INDEX index_ = 0;
+};
+
+std::vector<R_xlen_t> positions::pool_[pooled_levels];
+
 // `x` without its empty strings: `x` itself when it has none, else a new
-// vector of the other strings (and their names) in order. Two passes, one
-// counting and one filling. Runs inside a region.
+// vector of the other strings (and their names) in order. One read of each
+// string: the walk looks for the first empty string, notes the positions
+// of the strings kept after it, and then builds the result from them. Runs
+// inside a region.
 SEXP remove_empties(SEXP x) {
   R_xlen_t n = XLENGTH(x);
   const SEXP* array = string_array(x);
-  R_xlen_t empties = 0;
+  R_xlen_t first = n;
   in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      empties += is_empty(string_at(x, array, j, n));
+      if (is_empty(string_at(x, array, j, n))) {
+        first = j;
+        return false;
+      }
     }
     return true;
   });
-  if (empties == 0) {
+  if (first == n) {
     return x;
   }
-  R_xlen_t kept = n - empties;
+  positions kept;
+  R_xlen_t rest = n - first - 1;
+  in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
+      if (!is_empty(string_at(x, array, j, n))) {
+        kept.push(j);
+      }
+    }
+    return true;
+  });
+
+  R_xlen_t size = first + kept.size();
   SEXP names = Rf_getAttrib(x, R_NamesSymbol);
   bool named = names != R_NilValue;
-
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, kept));
-  SEXP out_names = named ? Rf_allocVector(STRSXP, kept) : R_NilValue;
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, size));
+  SEXP out_names = named ? Rf_allocVector(STRSXP, size) : R_NilValue;
   PROTECT(out_names);
-  R_xlen_t k = 0;
-  in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
+  in_slices(first, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      SEXP s = string_at(x, array, j, n);
-      if (is_empty(s)) {
-        continue;
-      }
-      SET_STRING_ELT(out, k, s);
+      SET_STRING_ELT(out, j, string_at(x, array, j, n));
       if (named) {
-        SET_STRING_ELT(out_names, k, STRING_ELT(names, j));
+        SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
       }
-      ++k;
+    }
+    return true;
+  });
+  in_slices(kept.size(), [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t k = lo; k < hi; ++k) {
+      R_xlen_t j = kept[k];
+      SET_STRING_ELT(out, first + k, array != nullptr ? array[j] : STRING_ELT(x, j));
+      if (named) {
+        SET_STRING_ELT(out_names, first + k, STRING_ELT(names, j));
+      }
     }
     return true;
   });
@@ -60,6 +155,7 @@ SEXP remove_empties(SEXP x) {
     Rf_setAttrib(out, R_NamesSymbol, out_names);
   }
   UNPROTECT(2);
+  kept.release();
   return out;
 }
 

@@ -28,6 +28,8 @@ ref_nth <- function(v, n, na) {
   if (k < 1 || k > length(v)) na else v[[k]]
 }
 
+ref_remove_empty <- function(v) v[is.na(v) | nzchar(v)]
+
 # Random strings of 0 to `max` bytes with a share of NA.
 random_strings <- function(n, max = 6, na = 0.05) {
   letters_ <- c(letters, LETTERS, "\u00e9")

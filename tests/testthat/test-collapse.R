@@ -118,6 +118,59 @@ test_that("joins that need translating are marked UTF-8 in a session that is not
                                                   list = c("UTF-8", "UTF-8", "unknown")))
 })
 
+test_that("with one piece the separator plays no part, whatever its mark", {
+  bytes <- function(x) {
+    Encoding(x) <- "bytes"
+    x
+  }
+  sep <- bytes("\xff")
+  # A UTF-8 piece in a C session is translated (to itself) like a latin1 one
+  # in a UTF-8 session; a bytes separator cannot be, and is not needed.
+  cases <- list(
+    list(label = "latin1 piece, UTF-8 session", piece = latin1("caf\u00e9"), ctype = NA,
+         raw = charToRaw("caf\u00e9"), encoding = "UTF-8"),
+    list(label = "UTF-8 piece, C session", piece = "\u00e9t\u00e9", ctype = "C",
+         raw = charToRaw("\u00e9t\u00e9"), encoding = "UTF-8"),
+    list(label = "bytes piece", piece = bytes("\xe0"), ctype = NA, raw = as.raw(0xe0), encoding = "bytes")
+  )
+  for (case in cases) {
+    if (is.na(case$ctype)) {
+      if (!isTRUE(l10n_info()[["UTF-8"]])) next
+    } else {
+      old <- Sys.getlocale("LC_CTYPE")
+      if (!nzchar(suppressWarnings(Sys.setlocale("LC_CTYPE", case$ctype)))) next
+      on.exit(Sys.setlocale("LC_CTYPE", old), add = TRUE)
+    }
+    for (list_element in c(FALSE, TRUE)) {
+      label <- paste(case$label, if (list_element) "in a list")
+      out <- if (list_element) {
+        paste_collapse_list(list(case$piece, c("a", "b")), sep)
+      } else {
+        paste_collapse(case$piece, sep)
+      }
+      expect_identical(charToRaw(out[[1]]), case$raw, label = label)
+      expect_identical(Encoding(out[[1]]), case$encoding, label = label)
+      if (list_element) {
+        # The other element still joins with the separator's bytes.
+        expect_identical(charToRaw(out[[2]]), as.raw(c(0x61, 0xff, 0x62)), label = label)
+        expect_identical(Encoding(out[[2]]), "bytes", label = label)
+      }
+    }
+    if (!is.na(case$ctype)) Sys.setlocale("LC_CTYPE", old)
+  }
+})
+
+test_that("a list element of one string gives that string, marked as a join marks it", {
+  skip_if_not(isTRUE(l10n_info()[["UTF-8"]]), "needs a UTF-8 session")
+  native <- "na\u00efve"
+  Encoding(native) <- "unknown"
+  x <- list("a", NA_character_, native, "\u00e9t\u00e9", latin1("caf\u00e9"), "")
+  out <- paste_collapse_list(x, "-")
+  expect_identical(out, c("a", "NA", native, "\u00e9t\u00e9", "caf\u00e9", ""))
+  expect_identical(Encoding(out), c("unknown", "unknown", "unknown", "unknown", "UTF-8", "unknown"))
+  expect_false(is.na(out[[2]]))
+})
+
 test_that("paste_collapse_list() collapses each element in list order", {
   x <- list(c("a", "b"), "c", character(), 1:2, factor(c("u", "v")), NA, c(x = "n"))
   expect_identical(paste_collapse_list(x, "-"), c("a-b", "c", "", "1-2", "u-v", "NA", "n"))
@@ -148,4 +201,40 @@ test_that("a joined string beyond R's limit is refused", {
   rm(big, x)
   gc()
   expect_identical(paste_collapse(c("a", "b"), "-"), "a-b")
+})
+
+test_that("an interrupt within one long string is acted on at once", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 2 GiB)")
+  skip_on_os("windows")
+  # In a child R process, which sends itself SIGINT while a routine copies
+  # or translates strings of hundreds of megabytes, and reports how long
+  # after the signal the interrupt reached R.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "library(tarnbeck)",
+    "wide <- strrep('\\xe9', 3e8)",
+    "Encoding(wide) <- 'latin1'",
+    "long <- strrep('abcdefgh', 2^23)",
+    "run <- function(label, f) {",
+    "  stamp <- tempfile()",
+    "  system2('sh', c('-c', shQuote(sprintf('sleep 0.2; date +%%s.%%N > %s; kill -INT %d', stamp, Sys.getpid()))), wait = FALSE)",
+    "  got <- tryCatch({ f(); 'finished' }, interrupt = function(i) 'interrupted')",
+    "  caught <- as.numeric(Sys.time())",
+    "  while (!file.exists(stamp) || length(readLines(stamp)) == 0) Sys.sleep(0.05)",
+    "  cat(label, got, caught - as.numeric(readLines(stamp)), '\\n', sep = '\\t')",
+    "}",
+    "run('translate', function() paste_collapse(wide, '-'))",
+    "run('translate in a list', function() paste_collapse_list(list('a', wide), '-'))",
+    "run('copy', function() paste_collapse(rep(long, 16), ''))",
+    "run('copy in a list', function() paste_collapse_list(list('a', rep(long, 16)), ''))"
+  ), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), stdout = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+  rows <- strsplit(grep("\t", out, value = TRUE), "\t")
+  expect_length(rows, 4)
+  for (row in rows) {
+    expect_identical(row[[2]], "interrupted", label = row[[1]])
+    expect_lt(as.numeric(row[[3]]), 0.5, label = row[[1]])
+  }
 })

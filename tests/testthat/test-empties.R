@@ -14,6 +14,30 @@ test_that("empty strings are removed, everything else stays in order", {
   expect_identical(remove_empty_strings(list()), list())
 })
 
+test_that("every string kept stays in place around the first empty one", {
+  s <- paste0("s", 1:3000)
+  # Many strings kept after the first empty one, and a long run before it,
+  # take the result past any fixed room for positions.
+  cases <- list(
+    `empty first` = c("", s[1:5]),
+    `empty last` = c(s[1:5], ""),
+    `one empty after a long run` = c(s, "", s[1:3]),
+    `many kept after the first empty` = c(s[1:2], "", s),
+    alternating = as.vector(rbind(s, "")),
+    `only empties after the first` = c(s[1:3], character(1000)),
+    `NA and blanks` = c(NA, "", " ", NA, "", "")
+  )
+  for (name in names(cases)) {
+    v <- cases[[name]]
+    named <- setNames(v, paste0("n", seq_along(v)))
+    expect_identical(remove_empty_strings(list(v, named)), list(v[nzchar(v)], named[nzchar(v)]), label = name)
+  }
+  # All in one list, longest first: nothing of one element's walk shows in
+  # the next one's.
+  all <- unname(cases[order(-lengths(cases))])
+  expect_identical(remove_empty_strings(all), lapply(all, function(v) v[nzchar(v)]))
+})
+
 test_that("names of the strings follow them", {
   out <- remove_empty_strings(list(c(x1 = "s1", x2 = "", x3 = "s2")))
   expect_identical(out, list(c(x1 = "s1", x3 = "s2")))

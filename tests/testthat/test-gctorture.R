@@ -27,7 +27,10 @@ test_that("every routine gives its result under gctorture", {
     list(quote(nth_elem_num(nums, -1)), c(3, 0, 6)),
     list(quote(nth_elem_chr(chr, 2.9)), c("2", "3.5", NA)),
     list(quote(remove_empty_strings(list(1:2, c(TRUE, NA), factor(c("", "f"))))),
-         list(c("1", "2"), c("TRUE", NA), "f"))
+         list(c("1", "2"), c("TRUE", NA), "f")),
+    # More strings kept than the walk has room for without allocating.
+    list(quote(remove_empty_strings(list(c("", 1:600)))), list(as.character(1:600))),
+    list(quote(paste_collapse(c(iconv("caf\u00e9", "UTF-8", "latin1"), 1:2), "-")), "caf\u00e9-1-2")
   )
   for (case in cases) {
     expect_identical(suppressWarnings(torture(eval(case[[1]]))), case[[2]], label = deparse(case[[1]]))
