@@ -10,8 +10,8 @@ namespace tarnbeck {
 // with these objects in function position, so that nothing the global
 // environment holds can stand in for them; S3 methods still dispatch.
 struct base_function_set {
-  SEXP as_character, as_list, condition_message, eval_q, identity, is_data_frame, list,
-      quote, simple_error, stop, try_catch;
+  SEXP as_character, as_list, condition_message, eval_q, identity, is_data_frame, list, quote,
+      simple_error, stop, try_catch;
   // function() sys.call(-1), base's own sys.call in its body: called from
   // the library, it gives the call of the innermost R function running.
   SEXP caller_call;

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "interrupts.h"
 #include "region.h"
 #include "strings.h"
 
@@ -35,7 +35,7 @@ cetype_t mark_of(marking m) {
 // Whether strings marked UTF-8 or latin1 are in the session's own encoding:
 // asked of R once per call, through a short string with that mark (asking
 // through the string at hand would translate all of it).
-class session {
+class mark_cache {
  public:
   // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates.
   marking of(cetype_t ce) {
@@ -83,10 +83,10 @@ SEXP separator_string(const separator& sep) {
   return new_string(sep.given.bytes.data(), sep.given.bytes.size(), sep.given.encoding);
 }
 
-separator make_separator(const marked_string& collapse, session& ses) {
+separator make_separator(const marked_string& collapse, mark_cache& marks) {
   separator sep{collapse, as_native, std::string(), false};
   if (collapse.encoding != CE_NATIVE) {
-    r_safe([&] { sep.mark = ses.of(collapse.encoding); });
+    r_safe([&] { sep.mark = marks.of(collapse.encoding); });
   }
   return sep;
 }
@@ -144,13 +144,13 @@ class join_text {
 
   // The joined text: in the array, or moved on to `spill`. Refused if
   // longer than R allows.
-  text finish() {
+  string_bytes finish() {
     check_string_size(size());
     if (spill_.empty()) {
-      return text{chunk_, used()};
+      return string_bytes{chunk_, used()};
     }
     flush();
-    return text{spill_.data(), spill_.size()};
+    return string_bytes{spill_.data(), spill_.size()};
   }
 
  private:
@@ -198,20 +198,21 @@ class join_text {
 // start, is translated a slice at a time, with an interrupt check after
 // each: R's translation goes byte by byte through what it cannot translate,
 // so the slices' translations join to that of the whole.
-void append_utf8(join_text& out, SEXP s, cetype_t ce, session& ses) {
+void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks) {
   std::size_t size = static_cast<std::size_t>(LENGTH(s));
   if (size > bytes_per_check && ce == CE_UTF8) {
     out.append(R_CHAR(s), size);
     return;
   }
   bool anywhere = ce == CE_LATIN1 || MB_CUR_MAX == 1;
-  if (size > bytes_per_check && (anywhere || ses.is_utf8())) {
+  if (size > bytes_per_check && (anywhere || marks.is_utf8())) {
     const char* bytes = R_CHAR(s);
     for (std::size_t lo = 0; lo < size;) {
       std::size_t hi = size - lo > bytes_per_check ? lo + bytes_per_check : size;
       // A UTF-8 character is at most four bytes: its first byte is at most
       // three places back.
-      for (int back = 0; !anywhere && hi < size && back < 3 && (bytes[hi] & 0xC0) == 0x80; ++back) {
+      for (int back = 0; !anywhere && hi < size && back < 3 && (bytes[hi] & 0xC0) == 0x80;
+           ++back) {
         --hi;
       }
       const void* vmax = vmaxget();
@@ -236,11 +237,11 @@ void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out)
   R_xlen_t n = XLENGTH(x);
   const std::string& collapse = sep.given.bytes;
   out.clear();
-  text t = string_text(string_at(x, array, 0, n));
+  string_bytes t = bytes_of(string_at(x, array, 0, n));
   out.append(t.data, t.size);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      text t = string_text(string_at(x, array, i, n));
+      string_bytes t = bytes_of(string_at(x, array, i, n));
       out.append(collapse.data(), collapse.size(), t.data, t.size);
     }
     return true;
@@ -248,12 +249,12 @@ void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out)
 }
 
 // The pieces of `x` and the separator between neighbours, in UTF-8.
-void join_utf8(SEXP x, const SEXP* array, separator& sep, session& ses, join_text& out) {
+void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, join_text& out) {
   R_xlen_t n = XLENGTH(x);
   if (n > 1 && !sep.translated) {
     join_text utf8(sep.utf8);
-    append_utf8(utf8, separator_string(sep), sep.given.encoding, ses);
-    text t = utf8.finish();
+    append_utf8(utf8, separator_string(sep), sep.given.encoding, marks);
+    string_bytes t = utf8.finish();
     if (t.data != sep.utf8.data()) {
       sep.utf8.assign(t.data, t.size);
     }
@@ -261,12 +262,12 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, session& ses, join_tex
   }
   out.clear();
   SEXP s = string_at(x, array, 0, n);
-  append_utf8(out, s, Rf_getCharCE(s), ses);
+  append_utf8(out, s, Rf_getCharCE(s), marks);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
       SEXP s = string_at(x, array, i, n);
       out.append(sep.utf8.data(), sep.utf8.size());
-      append_utf8(out, s, Rf_getCharCE(s), ses);
+      append_utf8(out, s, Rf_getCharCE(s), marks);
     }
     return true;
   });
@@ -281,7 +282,8 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, session& ses, join_tex
 // before it is built. When `whole` is given and the result would be `x`'s
 // one string itself, that string is put there and `out` is left empty. Runs
 // inside a region.
-cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* whole = nullptr) {
+cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
+                   SEXP* whole = nullptr) {
   out.clear();
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
@@ -293,7 +295,7 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
   SEXP s = string_at(x, array, 0, n);
   cetype_t ce = Rf_getCharCE(s);
   if (ce != CE_NATIVE) {
-    marking m = ses.of(ce);
+    marking m = marks.of(ce);
     mark = m > mark ? m : mark;
   }
   if (n == 1 && whole != nullptr && s != NA_STRING && mark_of(mark) == ce) {
@@ -303,7 +305,7 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
   // Whether bytes were left out once they were bound to be translated.
   bool skipped = mark == as_utf8;
   if (!skipped) {
-    text t = string_text(s);
+    string_bytes t = bytes_of(s);
     out.append(t.data, t.size);
   }
 
@@ -312,10 +314,10 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
   std::size_t sep_size = collapse.size();
   auto piece = [&](R_xlen_t i) {
     SEXP s = string_at(x, array, i, n);
-    text t = string_text(s);
+    string_bytes t = bytes_of(s);
     cetype_t ce = Rf_getCharCE(s);
     if (ce != CE_NATIVE) {
-      marking m = ses.of(ce);
+      marking m = marks.of(ce);
       mark = m > mark ? m : mark;
     }
     if (mark != as_utf8) {
@@ -346,7 +348,7 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
     return true;
   });
   if (mark == as_utf8) {
-    join_utf8(x, array, sep, ses, out);
+    join_utf8(x, array, sep, marks, out);
   } else if (skipped) {
     join_bytes(x, array, sep, out);
   }
@@ -356,14 +358,14 @@ cetype_t join_into(SEXP x, separator& sep, session& ses, join_text& out, SEXP* w
 }  // namespace
 
 marked_string PasteCollapse(Rcpp::CharacterVector x, marked_string collapse) {
-  session ses;
-  separator sep = make_separator(collapse, ses);
+  mark_cache marks;
+  separator sep = make_separator(collapse, marks);
   marked_string out{std::string(), CE_NATIVE};
   join_text joined(out.bytes);
   SEXP x_sexp = x;
   r_safe([&] {
-    out.encoding = join_into(x_sexp, sep, ses, joined);
-    text t = joined.finish();
+    out.encoding = join_into(x_sexp, sep, marks, joined);
+    string_bytes t = joined.finish();
     if (t.data != out.bytes.data()) {
       out.bytes.assign(t.data, t.size);
     }
@@ -375,15 +377,15 @@ Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, marked_string collaps
   R_xlen_t n = x.size();
   Rcpp::CharacterVector out(new_vector(STRSXP, n));
   SEXP out_sexp = out;
-  session ses;
-  separator sep = make_separator(collapse, ses);
+  mark_cache marks;
+  separator sep = make_separator(collapse, marks);
   std::string spill;
   join_text joined(spill);
   for_each_character(x, [&](R_xlen_t i, SEXP elt) {
     SEXP whole = nullptr;
-    cetype_t mark = join_into(elt, sep, ses, joined, &whole);
+    cetype_t mark = join_into(elt, sep, marks, joined, &whole);
     if (whole == nullptr) {
-      text t = joined.finish();
+      string_bytes t = joined.finish();
       whole = new_string(t.data, t.size, mark);
     }
     SET_STRING_ELT(out_sexp, i, whole);

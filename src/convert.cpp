@@ -25,9 +25,7 @@ bool evaluates(SEXP x) {
   }
 }
 
-[[noreturn]] void refuse(const char* message) {
-  throw Rcpp::not_compatible(message);
-}
+[[noreturn]] void refuse(const char* message) { throw Rcpp::not_compatible(message); }
 
 // fun(x), x quoted when R would otherwise evaluate it: the conversion must
 // see the object, never run it.
@@ -54,7 +52,7 @@ marked_string string_from_sexp(SEXP x_sexp) {
     refuse("expecting a single value");
   }
   SEXP s = read_element<SEXP>(x_sexp, 0, STRING_ELT);
-  text t = string_text(s);
+  string_bytes t = bytes_of(s);
   return marked_string{std::string(t.data, t.size), Rf_getCharCE(s)};
 }
 

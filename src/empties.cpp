@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "lists.h"
-#include "operations.h"
 #include "base_functions.h"
 #include "interrupts.h"
+#include "lists.h"
+#include "operations.h"
 #include "region.h"
 #include "strings.h"
 #include "tokens.h"
@@ -18,9 +18,7 @@ namespace {
 
 // R makes most empty strings the one R_BlankString: compare with it before
 // asking for the length.
-inline bool is_empty(SEXP s) {
-  return s == R_BlankString || LENGTH(s) == 0;
-}
+inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
 // The positions of the strings kept, noted as they are found. Each level of
 // nested routine calls has a buffer of its own, kept from call to call so

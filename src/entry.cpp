@@ -129,6 +129,7 @@ DL_FUNC dl_func(Fn* fn) {
   return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(fn));
 }
 
+// clang-format off
 const R_CallMethodDef call_methods[] = {
     {"tarnbeck_CharListElemsNthElem",   dl_func(&tarnbeck_CharListElemsNthElem),   2},
     {"tarnbeck_CorrectInterleave",      dl_func(&tarnbeck_CorrectInterleave),      3},
@@ -140,6 +141,7 @@ const R_CallMethodDef call_methods[] = {
     {"tarnbeck_PasteCollapseListElems", dl_func(&tarnbeck_PasteCollapseListElems), 2},
     {"tarnbeck_StrListRemoveEmpties",   dl_func(&tarnbeck_StrListRemoveEmpties),   1},
     {NULL, NULL, 0}};
+// clang-format on
 
 }  // namespace
 

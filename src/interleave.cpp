@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "interrupts.h"
 #include "region.h"
 #include "strings.h"
 
@@ -54,13 +54,13 @@ SEXP interleave(SEXP x, SEXP y) {
 // Whether `lead` and `trail` in alternation, `lead` first, joined with
 // nothing between them, are byte for byte `target`. Compares piece by piece
 // instead of building the joined text. Runs inside a region.
-bool spells(text target, SEXP lead, SEXP trail) {
+bool spells(string_bytes target, SEXP lead, SEXP trail) {
   R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
   const SEXP* lead_array = string_array(lead);
   const SEXP* trail_array = string_array(trail);
   std::size_t pos = 0;
   auto next = [&](SEXP piece) {
-    text p = string_text(piece);
+    string_bytes p = bytes_of(piece);
     if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
@@ -84,7 +84,7 @@ bool spells(text target, SEXP lead, SEXP trail) {
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
 // spells `target` (x-led before y-led) or the NA answer. Runs inside a
 // region.
-SEXP correct_order(text target, SEXP x, SEXP y) {
+SEXP correct_order(string_bytes target, SEXP x, SEXP y) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
     return y;
@@ -121,16 +121,15 @@ Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
   }
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
-  for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    SET_VECTOR_ELT(out_sexp, i, interleave(a, b));
-  });
+  for_each_character_pair(
+      x, y, [&](R_xlen_t i, SEXP a, SEXP b) { SET_VECTOR_ELT(out_sexp, i, interleave(a, b)); });
   return out;
 }
 
 Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
                                          Rcpp::CharacterVector y) {
   SEXP x_sexp = x, y_sexp = y;
-  text t{target.data(), target.size()};
+  string_bytes t{target.data(), target.size()};
   return Rcpp::CharacterVector(r_safe([&] { return correct_order(t, x_sexp, y_sexp); }));
 }
 
@@ -142,7 +141,7 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP targets_sexp = targets, out_sexp = out;
   for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    text t = string_text(STRING_ELT(targets_sexp, i));
+    string_bytes t = bytes_of(STRING_ELT(targets_sexp, i));
     SET_VECTOR_ELT(out_sexp, i, correct_order(t, a, b));
   });
   return out;

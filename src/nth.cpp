@@ -1,9 +1,9 @@
 // N-th element extraction: the element at one position (negative positions
 // counting from the end) of every numeric or character vector of a list.
 
+#include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "interrupts.h"
 #include "region.h"
 
 using namespace tarnbeck;
@@ -16,7 +16,9 @@ namespace {
 class position {
  public:
   explicit position(int n)
-      : offset_(n == NA_INTEGER ? 0 : n >= 0 ? n : R_xlen_t{n} + 1),
+      : offset_(n == NA_INTEGER ? 0
+                : n >= 0        ? n
+                                : R_xlen_t{n} + 1),
         from_end_(n != NA_INTEGER && n < 0 ? ~R_xlen_t{0} : 0) {}
   // The 0-based index selected in a vector of length `m`, or -1 when none
   // is. NA_INTEGER selects nothing, however long the vector.

@@ -15,13 +15,13 @@ namespace tarnbeck {
 
 // The text of an R string: its bytes as stored, NA_STRING reading as "NA"
 // (which is what R stores for it).
-struct text {
+struct string_bytes {
   const char* data;
   std::size_t size;
 };
 
-inline text string_text(SEXP chr) {
-  return text{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
+inline string_bytes bytes_of(SEXP chr) {
+  return string_bytes{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
 }
 
 // Bytes with the encoding that R marks them with as an R string: CE_NATIVE,

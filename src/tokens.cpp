@@ -11,9 +11,7 @@ SEXP token_pool[2 * pooled_levels];
 
 }  // namespace
 
-SEXP pooled_token(int level, int which) {
-  return token_pool[2 * level + which];
-}
+SEXP pooled_token(int level, int which) { return token_pool[2 * level + which]; }
 
 SEXP make_token_pool(SEXP saved) {
   constexpr int n = 2 * pooled_levels;
