@@ -176,17 +176,10 @@ test_that("joined text is marked as the paste_collapse() page says, in a UTF-8 s
 test_that("in a C session a latin1 join is UTF-8 where paste() writes <e9>", {
   skip_on_cran()
   skip_on_os("windows")
-  rscript <- file.path(R.home("bin"), "Rscript")
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
+  got <- in_child(c(
     'x <- c(iconv("caf\\u00e9", "UTF-8", "latin1"), "b")',
-    'joined <- tarnbeck::paste_collapse(x, "-")',
-    'cat(Encoding(joined), paste(charToRaw(joined), collapse = " "), "\\n")',
-    'cat(paste(charToRaw(paste(x, collapse = "-")), collapse = " "), "\\n")'
-  ), script)
-  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
-  out <- system2(rscript, c("--vanilla", script), stdout = TRUE,
-                 env = c("LC_ALL=C", paste0("R_LIBS=", shQuote(libs))))
-  expect_identical(out, c("UTF-8 63 61 66 c3 a9 2d 62 ", "63 61 66 3c 65 39 3e 2d 62 "))
+    'joined <- paste_collapse(x, "-")',
+    'give(list(Encoding(joined), charToRaw(joined), charToRaw(paste(x, collapse = "-"))))'
+  ), env = "LC_ALL=C")
+  expect_identical(got, list("UTF-8", charToRaw("caf\u00e9-b"), charToRaw("caf<e9>-b")))
 })

@@ -39,10 +39,7 @@ test_that("the random-number state survives failing calls", {
 
 test_that("unloading and loading the library again leaves memory flat", {
   skip_on_cran()
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
-    'loadNamespace("tarnbeck")',
+  grown <- in_child(c(
     'lib <- dirname(find.package("tarnbeck"))',
     'cycle <- function() {',
     '  library.dynam.unload("tarnbeck", file.path(lib, "tarnbeck"))',
@@ -52,11 +49,9 @@ test_that("unloading and loading the library again leaves memory flat", {
     'for (i in 1:5) cycle()',
     'before <- cells()',
     'for (i in 1:200) cycle()',
-    'cat(cells() - before)'
-  ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), stdout = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+    'give(cells() - before)'
+  ))
   # R itself keeps some 20 cells per load; what the library kept per load
   # was some 700.
-  expect_lt(as.numeric(tail(out, 1)), 200 * 100)
+  expect_lt(grown, 200 * 100)
 })
