@@ -21,8 +21,9 @@
 #'   positive `n`; `purrr::map_dbl(x, n, .default = NA)` and
 #'   `purrr::map_chr(x, n, .default = NA)`, which give the same for every
 #'   whole number `n` (from purrr 1.0.1 on, negative ones count from the end
-#'   there too) and keep the names of `x`; `purrr::map_chr()` refuses
-#'   numbers and logicals where `nth_elem_chr()` converts them.
+#'   there too) and keep the names of `x`; where `nth_elem_chr()` converts
+#'   numbers and logicals, `purrr::map_chr()` refuses them (purrr 1.2) or
+#'   converts them with a deprecation warning (purrr 1.0).
 #' @family list elements
 #' @export
 #' @examples

@@ -55,8 +55,9 @@ nth_elem_chr(list(1:3, c(TRUE, FALSE)), 1)
 positive \code{n}; \code{purrr::map_dbl(x, n, .default = NA)} and
 \code{purrr::map_chr(x, n, .default = NA)}, which give the same for every
 whole number \code{n} (from purrr 1.0.1 on, negative ones count from the end
-there too) and keep the names of \code{x}; \code{purrr::map_chr()} refuses
-numbers and logicals where \code{nth_elem_chr()} converts them.
+there too) and keep the names of \code{x}; where \code{nth_elem_chr()} converts
+numbers and logicals, \code{purrr::map_chr()} refuses them (purrr 1.2) or
+converts them with a deprecation warning (purrr 1.0).
 
 Other list elements:
 \code{\link[=remove_empty_strings]{remove_empty_strings()}}

@@ -88,8 +88,11 @@ test_that("the purrr equivalents named on the help pages give what the pages say
     expect_identical(purrr::map_chr(strings, n, .default = NA), nth_elem_chr(strings, n),
                      label = paste("map_chr(), n =", n))
   }
-  # map_chr() refuses numbers that nth_elem_chr() converts.
-  expect_error(purrr::map_chr(list(1:3), 1, .default = NA))
+  # map_chr() refuses numbers that nth_elem_chr() converts, or (purrr 1.0)
+  # converts them with a deprecation warning.
+  refused <- tryCatch(purrr::map_chr(list(1:3), 1, .default = NA),
+                      error = function(e) "error", warning = function(w) "warning")
+  expect_true(refused %in% c("error", "warning"), label = "map_chr() on a number")
   # purrr keeps names and counts from the end too.
   expect_identical(purrr::map_dbl(list(a = 1:3), -1), c(a = 3))
   xs <- list(c("a1", "a2"), "a3")
