@@ -1,5 +1,7 @@
 #include "base_functions.h"
 
+#include <R_ext/Parse.h>
+
 namespace tarnbeck {
 
 base_function_set base;
@@ -36,15 +38,16 @@ SEXP find_base_functions(SEXP saved) {
       {&base.try_catch, "tryCatch"},
   };
   constexpr int n = sizeof(wanted) / sizeof(wanted[0]);
-  if (TYPEOF(saved) == VECSXP && XLENGTH(saved) == n + 1) {
+  if (TYPEOF(saved) == VECSXP && XLENGTH(saved) == n + 2) {
     for (int i = 0; i < n; ++i) {
       *wanted[i].slot = VECTOR_ELT(saved, i);
     }
     base.caller_call = VECTOR_ELT(saved, n);
+    base.raise_interrupt = VECTOR_ELT(saved, n + 1);
     return saved;
   }
   // Kept alive, whatever happens to the bindings they came from.
-  SEXP keep = PROTECT(Rf_allocVector(VECSXP, n + 1));
+  SEXP keep = PROTECT(Rf_allocVector(VECSXP, n + 2));
   for (int i = 0; i < n; ++i) {
     *wanted[i].slot = find_base(wanted[i].name);
     SET_VECTOR_ELT(keep, i, *wanted[i].slot);
@@ -55,7 +58,20 @@ SEXP find_base_functions(SEXP saved) {
   SEXP definition = PROTECT(Rf_lang4(Rf_install("function"), R_NilValue, body, R_NilValue));
   base.caller_call = Rf_eval(definition, R_BaseNamespace);
   SET_VECTOR_ELT(keep, n, base.caller_call);
-  UNPROTECT(3);
+  // Evaluated in the base namespace, its body finds base's own functions.
+  SEXP text = PROTECT(Rf_mkString(
+      "function() withRestarts({"
+      "  signalCondition(structure(list(), class = c(\"interrupt\", \"condition\")));"
+      "  invokeRestart(\"abort\")"
+      "}, resume = function() NULL)"));
+  ParseStatus status;
+  SEXP parsed = PROTECT(R_ParseVector(text, 1, &status, R_NilValue));
+  if (status != PARSE_OK || XLENGTH(parsed) != 1) {
+    Rf_error("could not make the library's interrupt function");
+  }
+  base.raise_interrupt = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseNamespace);
+  SET_VECTOR_ELT(keep, n + 1, base.raise_interrupt);
+  UNPROTECT(5);
   return keep;
 }
 

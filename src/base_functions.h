@@ -15,6 +15,10 @@ struct base_function_set {
   // function() sys.call(-1), base's own sys.call in its body: called from
   // the library, it gives the call of the innermost R function running.
   SEXP caller_call;
+  // An interrupt raised as R raises one, in R's API: calling and exiting
+  // handlers for "interrupt" see it, with a "resume" restart; unhandled, it
+  // ends at top level. Returns only when a handler resumes it.
+  SEXP raise_interrupt;
 };
 extern base_function_set base;
 

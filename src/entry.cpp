@@ -10,7 +10,6 @@
 // conversion made.
 
 #include <R_ext/Rdynload.h>
-#include <Rversion.h>
 
 #include <utility>
 
@@ -169,13 +168,9 @@ SEXP saved_state(SEXP ns) {
   if (ns == R_NilValue) {
     return R_NilValue;
   }
+  // Bound in the namespace itself, the symbol evaluates to that binding.
   SEXP sym = Rf_install(state_name);
-#if R_VERSION >= R_Version(4, 5, 0)
-  return R_existsVarInFrame(ns, sym) ? R_getVar(sym, ns, FALSE) : R_NilValue;
-#else
-  SEXP value = Rf_findVarInFrame(ns, sym);
-  return value == R_UnboundValue ? R_NilValue : value;
-#endif
+  return R_existsVarInFrame(ns, sym) ? Rf_eval(sym, ns) : R_NilValue;
 }
 
 }  // namespace

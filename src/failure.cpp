@@ -9,12 +9,6 @@
 
 #include "failure.h"
 
-// R's API for packages has no function that raises a user interrupt as R's
-// own handler does (calling handlers, the "resume" restart, the jump to top
-// level). Rf_onintr() is that function; R declares it for graphics devices,
-// and R CMD check does not count it as outside the API.
-#include <R_ext/GraphicsEngine.h>
-
 #include <cstdio>
 #include <string>
 #include <typeinfo>
@@ -101,7 +95,9 @@ void record(failure& f, const char* message, Build&& build) noexcept {
 }
 
 [[noreturn]] void raise_interrupt() {
-  Rf_onintr();
+  SEXP call = PROTECT(Rf_lang1(base.raise_interrupt));
+  Rf_eval(call, R_GlobalEnv);
+  UNPROTECT(1);
   // Still here: interrupts are suspended, or a handler resumed the
   // interrupt. The call has no result all the same.
   Rf_error("the call was interrupted");

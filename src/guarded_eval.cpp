@@ -1,23 +1,9 @@
 #include "guarded_eval.h"
 
-#include <Rversion.h>
-
 #include "base_functions.h"
 #include "region.h"
 
 namespace tarnbeck {
-
-namespace {
-
-bool has_attributes(SEXP x) {
-#if R_VERSION >= R_Version(4, 5, 0)
-  return ANY_ATTRIB(x);
-#else
-  return ATTRIB(x) != R_NilValue;
-#endif
-}
-
-}  // namespace
 
 SEXP guarded_eval(SEXP call) {
   std::string message;
@@ -31,7 +17,10 @@ SEXP guarded_eval(SEXP call) {
     SET_TAG(CDDR(guard), Rf_install("error"));
     SET_TAG(CDR(CDDR(guard)), Rf_install("interrupt"));
     SEXP got = PROTECT(Rf_eval(guard, R_GlobalEnv));
-    if (TYPEOF(got) == VECSXP && !has_attributes(got) && XLENGTH(got) == 1) {
+    // A caught condition inherits from "error" or "interrupt", so it has a
+    // class; the wrapping list has none.
+    if (TYPEOF(got) == VECSXP && Rf_getAttrib(got, R_ClassSymbol) == R_NilValue &&
+        XLENGTH(got) == 1) {
       UNPROTECT(4);
       return VECTOR_ELT(got, 0);
     }
