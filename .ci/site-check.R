@@ -44,13 +44,11 @@ stylesheets <- character()
 for (page in pages) {
   doc <- xml2::read_html(page)
   where <- substring(page, nchar(site) + 2)
-  refs <- rbind(
-    data.frame(kind = "link", url = xml2::xml_attr(xml2::xml_find_all(doc, "//a[@href]"), "href")),
-    data.frame(kind = "link", url = xml2::xml_attr(xml2::xml_find_all(doc, "//link[@href]"), "href")),
-    data.frame(kind = "image", url = xml2::xml_attr(xml2::xml_find_all(doc, "//img"), "src")),
-    data.frame(kind = "script", url = xml2::xml_attr(xml2::xml_find_all(doc, "//script[@src]"), "src")),
-    data.frame(kind = "source", url = xml2::xml_attr(xml2::xml_find_all(doc, "//source[@src]"), "src"))
-  )
+  addresses <- function(xpath, attr) xml2::xml_attr(xml2::xml_find_all(doc, xpath), attr)
+  refs <- list(link = addresses("//a[@href]", "href"), link = addresses("//link[@href]", "href"),
+               image = addresses("//img", "src"), script = addresses("//script[@src]", "src"),
+               source = addresses("//source[@src]", "src"))
+  refs <- data.frame(kind = rep(names(refs), lengths(refs)), url = unlist(refs, use.names = FALSE))
   for (i in seq_len(nrow(refs))) {
     url <- refs$url[[i]]
     if (is.na(url) || !nzchar(url)) {

@@ -11,9 +11,11 @@ pkgdown::build_site(devel = FALSE, install = FALSE, new_process = FALSE, preview
 # article pages, a logo image with an empty address when the package has no
 # logo, and MathJax loaded from Debian's own file system (file://), which a
 # served site cannot reach. No page has mathematics, so MathJax goes.
+# Only those elements go: pkgdown writes some pages with their whole head on
+# one line.
 for (f in list.files("docs", "[.]html$", recursive = TRUE, full.names = TRUE)) {
   html <- readLines(f, encoding = "UTF-8", warn = FALSE)
   kept <- gsub('<img src="" class="logo" alt="" ?>', "", html)
-  kept <- kept[!grepl('<script src="[^"]*mathjax[^"]*"[^>]*></script>', kept, ignore.case = TRUE)]
+  kept <- gsub('<script src="[^"]*mathjax[^"]*"[^>]*></script>', "", kept, ignore.case = TRUE)
   if (!identical(kept, html)) writeLines(kept, f, useBytes = TRUE)
 }
