@@ -65,6 +65,8 @@ break_even <- function(w) {
       smallest_peer_name = smallest$fastest_peer_name,
       faster_from = if (any(ahead)) d$size[which(ahead)[1]] else NA_real_,
       largest_speedup = d$speedup[nrow(d)],
+      largest_size = d$size[nrow(d)],
+      next_size = if (nrow(d) > 1) d$size[[2]] else NA_real_,
       stringsAsFactors = FALSE
     )
   }))
