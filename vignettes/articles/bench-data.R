@@ -74,8 +74,8 @@ break_even <- function(w) {
 
 fmt_time <- function(s) {
   ifelse(is.na(s), "",
-         ifelse(s < 1e-3, sprintf("%.1f \u00b5s", s * 1e6),
-                ifelse(s < 1, sprintf("%.2f ms", s * 1e3), sprintf("%.2f s", s))))
+         ifelse(s < 1e-3, sprintf("%.1f\u00a0\u00b5s", s * 1e6),
+                ifelse(s < 1, sprintf("%.2f\u00a0ms", s * 1e3), sprintf("%.2f\u00a0s", s))))
 }
 fmt_size <- function(n) ifelse(is.na(n), "not within the sizes measured",
                                formatC(n, format = "d", big.mark = ","))
