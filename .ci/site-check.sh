@@ -60,8 +60,8 @@ flags=(--headless --disable-gpu --disable-background-networking --disable-compon
        --disable-sync --no-first-run --hide-scrollbars --user-data-dir="$tmp/profile")
 $as_root && flags+=(--no-sandbox)
 shoot() {
-  local name=$1 page=$2
-  if ! timeout 120 $offline chromium "${flags[@]}" --window-size=1280,1600 \
+  local name=$1 page=$2 height=${3:-1600}
+  if ! timeout 120 $offline chromium "${flags[@]}" --window-size="1280,$height" \
       --screenshot="$out/screenshots/$name.png" "file://$out/site/$page" > "$tmp/chromium.log" 2>&1 ||
     [ ! -s "$out/screenshots/$name.png" ]; then
     cat "$tmp/chromium.log"
@@ -71,7 +71,8 @@ shoot() {
 }
 shoot home index.html
 shoot reference-index reference/index.html
-shoot function-page reference/paste_collapse.html
+# Tall enough to show the examples and their output.
+shoot function-page reference/paste_collapse.html 2500
 shoot benchmarks articles/benchmarks.html
 shoot getting-started articles/getting-started.html
 echo "screenshots: $((($(date +%s) - built))) s, in $out/screenshots"
