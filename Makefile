@@ -13,6 +13,7 @@ LIB ?=
 TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
 export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
+.PHONY: site site-check
 .PHONY: all deps install test test-other-rcpp check-current-r format document document-check build check asan valgrind gctorture bench clean
 
 all: install
@@ -74,6 +75,15 @@ bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
 	$(RSCRIPT) bench/memory.R
 	$(RSCRIPT) bench/run.R
+
+# The pkgdown website, in docs/ (not in git, nor in the tarball).
+site: install
+	bash .ci/site.sh
+
+# The site built in a fresh clone of HEAD and looked at in headless Chromium:
+# screenshots, every internal link and image, every example's output.
+site-check:
+	bash .ci/site-check.sh
 
 clean:
 	rm -rf src/*.o src/*.so $(PKG)_*.tar.gz $(PKG).Rcheck check .lib tests/testthat/_snaps/*.new.md

@@ -1,0 +1,114 @@
+# Usage: Rscript .ci/site-check.R SITE SCREENSHOTS
+# The checks of a built site that need no browser (.ci/site-check.sh takes
+# the screenshots first):
+# * every PNG in SCREENSHOTS holds more than one colour;
+# * every internal link, image, stylesheet and script of every page resolves
+#   to a file of the site (and an anchor to an id of its page), and every
+#   page loads Bootstrap's stylesheet from the site;
+# * every reference page with examples shows their output, and none an error.
+# Prints what it found and exits non-zero on the first kind of failure.
+args <- commandArgs(trailingOnly = TRUE)
+site <- normalizePath(args[[1]], mustWork = TRUE)
+shots <- normalizePath(args[[2]], mustWork = TRUE)
+problems <- character()
+problem <- function(...) problems <<- c(problems, paste0(...))
+
+# ---- Screenshots ----------------------------------------------------------
+for (f in list.files(shots, "[.]png$", full.names = TRUE)) {
+  img <- png::readPNG(f)
+  channels <- if (length(dim(img)) == 3) dim(img)[[3]] else 1
+  px <- round(matrix(img, ncol = channels) * 255)
+  code <- drop(px %*% 256^(seq_len(channels) - 1))
+  counts <- tabulate(match(code, unique(code)))
+  cat(sprintf("%-28s %4d x %4d px, %6d colours, the commonest on %2.0f%% of the pixels\n", basename(f),
+              dim(img)[[2]], dim(img)[[1]], length(counts), 100 * max(counts) / length(code)))
+  if (length(counts) < 2) problem(basename(f), ": a blank screenshot (one colour)")
+}
+
+# ---- Links ----------------------------------------------------------------
+pages <- list.files(site, "[.]html$", recursive = TRUE, full.names = TRUE)
+ids_of <- local({
+  cache <- list()
+  function(file) {
+    if (is.null(cache[[file]])) {
+      doc <- xml2::read_html(file)
+      cache[[file]] <<- c(xml2::xml_attr(xml2::xml_find_all(doc, "//*[@id]"), "id"),
+                          xml2::xml_attr(xml2::xml_find_all(doc, "//a[@name]"), "name"))
+    }
+    cache[[file]]
+  }
+})
+inside_site <- function(path) startsWith(path, paste0(site, "/"))
+checked <- 0
+stylesheets <- character()
+for (page in pages) {
+  doc <- xml2::read_html(page)
+  where <- substring(page, nchar(site) + 2)
+  addresses <- function(xpath, attr) xml2::xml_attr(xml2::xml_find_all(doc, xpath), attr)
+  refs <- list(link = addresses("//a[@href]", "href"), link = addresses("//link[@href]", "href"),
+               image = addresses("//img", "src"), script = addresses("//script[@src]", "src"),
+               source = addresses("//source[@src]", "src"))
+  refs <- data.frame(kind = rep(names(refs), lengths(refs)), url = unlist(refs, use.names = FALSE))
+  for (i in seq_len(nrow(refs))) {
+    url <- refs$url[[i]]
+    if (is.na(url) || !nzchar(url)) {
+      problem(where, ": an ", refs$kind[[i]], " with no address")
+      next
+    }
+    # Addresses on the network are the published site's business; anything
+    # else with a scheme (file:, say) is reachable from no served site.
+    if (grepl("^(https?:)?//|^mailto:", url)) next
+    if (grepl("^[A-Za-z][A-Za-z0-9+.-]*:", url)) {
+      problem(where, ": ", url, " is outside the site")
+      next
+    }
+    checked <- checked + 1
+    parts <- regmatches(url, regexec("^([^#?]*)(\\?[^#]*)?(#(.*))?$", url))[[1]]
+    path <- utils::URLdecode(parts[[2]])
+    fragment <- parts[[5]]
+    target <- if (nzchar(path)) file.path(dirname(page), path) else page
+    if (dir.exists(target)) target <- file.path(target, "index.html")
+    target <- normalizePath(target, mustWork = FALSE)
+    if (!inside_site(target) || !file.exists(target)) {
+      problem(where, ": ", url, " is no file of the site")
+      next
+    }
+    if (nzchar(fragment) && grepl("[.]html$", target) && !fragment %in% ids_of(target)) {
+      problem(where, ": ", url, " names no anchor of its page")
+    }
+  }
+  css <- xml2::xml_attr(xml2::xml_find_all(doc, "//link[@rel='stylesheet']"), "href")
+  css <- css[!grepl("^(https?:)?//", css)]
+  local_css <- normalizePath(file.path(dirname(page), css), mustWork = FALSE)
+  bootstrap <- local_css[grepl("^bootstrap.*[.]css$", basename(local_css)) & file.exists(local_css)]
+  if (!length(bootstrap)) problem(where, ": Bootstrap's stylesheet is not one of the site's files it loads")
+  stylesheets <- union(stylesheets, substring(bootstrap, nchar(site) + 2))
+}
+cat(sprintf("%d pages, %d internal links, images, stylesheets and scripts checked\n", length(pages), checked))
+cat("Bootstrap's stylesheet:", paste(stylesheets, collapse = ", "), "\n")
+
+# ---- Example output ---------------------------------------------------------
+topics <- setdiff(list.files(file.path(site, "reference"), "[.]html$", full.names = TRUE),
+                  file.path(site, "reference", "index.html"))
+for (page in topics) {
+  doc <- xml2::read_html(page)
+  name <- basename(page)
+  examples <- xml2::xml_find_first(doc, "//*[h2[@id='ref-examples']]")
+  if (inherits(examples, "xml_missing")) {
+    cat(sprintf("%-30s no examples\n", name))
+    next
+  }
+  class_has <- function(cls) sprintf(".//span[contains(concat(' ', normalize-space(@class), ' '), ' %s ')]", cls)
+  inputs <- length(xml2::xml_find_all(examples, class_has("r-in")))
+  outputs <- length(xml2::xml_find_all(examples, class_has("r-out")))
+  errors <- xml2::xml_text(xml2::xml_find_all(examples, class_has("r-err")))
+  cat(sprintf("%-30s %2d expressions, %2d lines of output, %d errors\n", name, inputs, outputs, length(errors)))
+  if (outputs == 0) problem("reference/", name, ": its examples show no output")
+  for (e in errors) problem("reference/", name, ": an example fails: ", e)
+}
+
+if (length(problems)) {
+  cat("\n", length(problems), " problems:\n", paste0("  ", problems, "\n"), sep = "")
+  quit(status = 1)
+}
+cat("the site is whole\n")
