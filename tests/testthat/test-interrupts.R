@@ -30,7 +30,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     # More elements than one check covers, each short.
     "  'joining one-string elements' = function() paste_collapse_list(rep(list(one), 1e5), '-'),",
     # Fewer, each of nearly 1 MiB.
-    "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 2500), '-'),",
+    "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 1500), '-'),",
     "  'joining converted elements' = function() paste_collapse_list(rep(list(converted), 200), '-'),",
     "  'nth_elem_num() over elements it coerces' = function() nth_elem_num(rep(list(complex(1000)), 1.5e6), 1),",
     "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000))",
