@@ -80,8 +80,9 @@ test_that("results, messages and names stay intact when R reuses what it collect
   }
   count <- 0L
   # Error messages made afresh, so that no string of R's cache holds them
-  # while the condition is built.
-  fresh <- with_as_character(function(x, ...) stop(paste0("fresh ", count)))
+  # while the condition is built, and short, so that R may put one where a
+  # collected vector of one string was.
+  fresh <- with_as_character(function(x, ...) stop(paste0("f", count)))
   catch <- function(expr) tryCatch(expr, error = function(e) list(class(e)[[1]], conditionMessage(e)))
   cases <- list(
     list(quote(paste_collapse(c("a", "b"), "-")), function() "a-b"),
@@ -94,7 +95,7 @@ test_that("results, messages and names stay intact when R reuses what it collect
     list(quote(catch(nth_elem_num(list(1, "2"), 1))),
          function() list("Rcpp::not_compatible", paste("not compatible with", "requested type"))),
     list(quote(catch(paste_collapse_list(list("a", fresh), "-"))),
-         function() list("Rcpp::eval_error", paste0("fresh ", count)))
+         function() list("Rcpp::eval_error", paste0("f", count)))
   )
   for (case in cases) {
     for (i in 1:3) {

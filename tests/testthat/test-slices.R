@@ -65,16 +65,29 @@ test_that("long pieces are compared byte for byte, at every slice edge", {
 })
 
 test_that("joins of 255, 256 and 257 pieces are what paste() gives", {
-  for (n in 255:257) {
-    x <- paste0("p", seq_len(n))
-    expect_identical(paste_collapse(x, ","), paste(x, collapse = ","), label = paste(n, "pieces"))
-    expect_identical(paste_collapse_list(list(x, rev(x)), ""), c(paste(x, collapse = ""), paste(rev(x), collapse = "")),
-                     label = paste(n, "pieces in a list"))
+  skip_on_cran()
+  # In a child R process: a read past the pieces may crash R.
+  got <- in_child(c(
+    "pattern <- substr(strrep('abcdefg', 800), 1, 5000)",
+    "latin1 <- function(x) iconv(x, 'UTF-8', 'latin1')",
+    "give(lapply(255:257, function(n) {",
+    "  x <- paste0('p', seq_len(n))",
     # Long early pieces make the guess of the length matter.
-    y <- c(rep(pattern_string(5000), n), "z")
-    expect_identical(paste_collapse(y, "-"), paste(y, collapse = "-"), label = paste(n, "long pieces"))
-    utf8 <- c(x, "\u00e9")
-    expect_identical(paste_collapse(latin1(utf8), ","), paste(utf8, collapse = ","), label = paste(n, "latin1 pieces"))
+    "  y <- c(rep(pattern, n), 'z')",
+    "  z <- c(x, '\\u00e9')",
+    "  list(",
+    "    joined = identical(paste_collapse(x, ','), paste(x, collapse = ',')),",
+    "    in_a_list = identical(paste_collapse_list(list(x, rev(x)), ''),",
+    "                          c(paste(x, collapse = ''), paste(rev(x), collapse = ''))),",
+    "    long = identical(paste_collapse(y, '-'), paste(y, collapse = '-')),",
+    "    latin1 = identical(paste_collapse(latin1(z), ','), paste(z, collapse = ','))",
+    "  )",
+    "}))"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  for (i in seq_along(got)) {
+    expect_identical(got[[i]], list(joined = TRUE, in_a_list = TRUE, long = TRUE, latin1 = TRUE),
+                     label = paste(254 + i, "pieces"))
   }
 })
 
