@@ -292,9 +292,11 @@ test_that("a condition that is both an interrupt and an error is an error", {
   both <- with_as_character(function(x, ...) {
     stop(structure(class = c("interrupt", "error", "condition"), list(message = "both", call = NULL)))
   })
-  cnd <- expect_cpp_error(paste_collapse(both, "-"), "Rcpp::eval_error", "both")
-  got <- tryCatch(paste_collapse_list(list(both), "-"), interrupt = function(i) "interrupt", error = function(e) "error")
-  expect_identical(got, "error")
+  for (call in list(quote(paste_collapse(both, "-")), quote(paste_collapse_list(list(both), "-")))) {
+    got <- tryCatch(eval(call), interrupt = function(i) "interrupt",
+                    error = function(e) list(class(e), conditionMessage(e)))
+    expect_identical(got, list(c("Rcpp::eval_error", "C++Error", "error", "condition"), "both"), label = deparse(call))
+  }
 })
 
 test_that("an interrupt that no handler takes ends the call as R's own interrupt does", {

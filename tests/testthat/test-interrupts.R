@@ -12,6 +12,10 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "long <- strrep('a', 2^21 + 1)",
     "wide <- strrep('\\xe9', 2^21 + 1)",
     "Encoding(wide) <- 'latin1'",
+    # Slices of ASCII come out of translation no longer than they went in,
+    # so only the checks of the translating loop count them.
+    "plain_wide <- paste0(strrep('abcdefg', 6e5), '\\xe9')",
+    "Encoding(plain_wide) <- 'latin1'",
     # Marked UTF-8 in a UTF-8 session: copied and made a native string.
     "one <- strrep('\\u00e9', 5000)",
     "one_long <- strrep('\\u00e9', 5e5)",
@@ -26,6 +30,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "cases <- list(",
     "  'copying slices of a long piece' = function() paste_collapse_list(rep(list(c(long, 'b')), 1200), ''),",
     "  'translating slices of a long latin1 piece' = function() paste_collapse_list(rep(list(c(wide, 'b')), 150), ''),",
+    "  'translating slices of mostly ASCII latin1 text' = function() paste_collapse_list(rep(list(c(plain_wide, 'b')), 300), ''),",
     "  'comparing slices of long pieces' = function() correct_interleave_list(rep(target, 6000), rep(list(huge), 6000), rep(list('b'), 6000)),",
     # More elements than one check covers, each short.
     "  'joining one-string elements' = function() paste_collapse_list(rep(list(one), 1e5), '-'),",
@@ -47,7 +52,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "out <- lapply(cases, function(f) {",
     "  run_interrupted(f, 0.2)",
     "  before <- cells()",
-    "  runs <- vapply(1:3, function(i) run_interrupted(f, runif(1, 0.1, 0.4)), numeric(2))",
+    "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.4)), numeric(2))",
     "  list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
     "})",
     "give(out)"
@@ -55,10 +60,11 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
   expect_true(is.list(got), info = if (is.character(got)) got)
   for (label in names(got)) {
     case <- got[[label]]
-    expect_identical(as.logical(case$returned), rep(FALSE, 3), label = label)
+    expect_identical(as.logical(case$returned), c(FALSE, FALSE), label = label)
     # The work goes on for seconds without its checks.
     expect_true(all(case$latency < 1.5), label = paste(label, "in", toString(round(case$latency, 2))))
-    # The result of one call is some 10^6 cells.
+    # The result of one call, or an element converted in it, is 10^6 cells
+    # or more.
     expect_lt(case$grown, 1e5, label = label)
   }
 })

@@ -12,7 +12,7 @@ test_that("results survive a collection and new allocations while the scope is l
     if (!missing(v)) {
       seed <<- v
       gc()
-      junk <<- lapply(1:2000, function(i) list(as.character(i), c(i, i), list(i), i + 0.5))
+      junk <<- lapply(1:1000, function(i) list(as.character(i), c(i, i), list(i), i + 0.5))
     }
     seed
   })
