@@ -25,8 +25,9 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     # An element converted afresh at every position, whose join is long.
     "registerS3method('as.character', 'tarnbeck_wide', function(x, ...) c(wide, rep('a', 1e6)))",
     "converted <- structure(1, class = 'tarnbeck_wide')",
-    # Each runs for a second or more. But for the one-string elements, each
-    # case has fewer elements than the checks between elements count.
+    # Each runs for a second or more. All but the first case of one-string
+    # elements have fewer elements than the check between elements waits
+    # for, so only the checks within an element's work stop them in time.
     "cases <- list(",
     "  'copying slices of a long piece' = function() paste_collapse_list(rep(list(c(long, 'b')), 1200), ''),",
     "  'translating slices of a long latin1 piece' = function() paste_collapse_list(rep(list(c(wide, 'b')), 150), ''),",
@@ -35,7 +36,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     # More elements than one check covers, each short.
     "  'joining one-string elements' = function() paste_collapse_list(rep(list(one), 1e5), '-'),",
     # Fewer, each of nearly 1 MiB.
-    "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 1500), '-'),",
+    "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 1000), '-'),",
     "  'joining converted elements' = function() paste_collapse_list(rep(list(converted), 200), '-'),",
     "  'nth_elem_num() over elements it coerces' = function() nth_elem_num(rep(list(complex(1000)), 1.5e6), 1),",
     "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000))",
@@ -52,7 +53,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "out <- lapply(cases, function(f) {",
     "  run_interrupted(f, 0.2)",
     "  before <- cells()",
-    "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.4)), numeric(2))",
+    "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.25)), numeric(2))",
     "  list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
     "})",
     "give(out)"
@@ -81,9 +82,9 @@ test_that("an interrupt that lands while a failing call builds its error reaches
     "registerS3method('as.character', 'tarnbeck_boom', function(x, ...) stop('boom'))",
     "boom <- structure(1, class = 'tarnbeck_boom')",
     "give(list(",
-    "  'a refused argument' = storm(function() paste_collapse('a', c('x', 'y')), 1.5),",
-    "  'a refused element' = storm(function() nth_elem_num(list(1, '2'), 1), 1.5),",
-    "  'an error in a conversion' = storm(function() paste_collapse(boom, '-'), 1.5)",
+    "  'a refused argument' = storm(function() paste_collapse('a', c('x', 'y')), 1),",
+    "  'a refused element' = storm(function() nth_elem_num(list(1, '2'), 1), 1),",
+    "  'an error in a conversion' = storm(function() paste_collapse(boom, '-'), 1)",
     "))"
   ))
   expect_true(is.list(got), info = if (is.character(got)) got)

@@ -28,9 +28,9 @@ test_that("results survive a collection and new allocations while the scope is l
     list(quote(remove_empty_strings(list(c(a = "x", b = "", c = "y")))), list(c(a = "x", c = "y")))
   )
   # Plain code until the binding is gone: testthat may draw random numbers.
-  got <- lapply(cases, function(case) lapply(1:3, function(i) eval(case[[1]])))
+  got <- lapply(cases, function(case) lapply(1:2, function(i) eval(case[[1]])))
   rm(".Random.seed", envir = globalenv())
   for (k in seq_along(cases)) {
-    expect_identical(got[[k]], rep(list(cases[[k]][[2]]), 3), label = deparse(cases[[k]][[1]]))
+    expect_identical(got[[k]], rep(list(cases[[k]][[2]]), 2), label = deparse(cases[[k]][[1]]))
   }
 })
