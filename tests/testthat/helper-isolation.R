@@ -53,8 +53,9 @@ local_seed_binding <- function(fun, envir = parent.frame()) {
 # library path and the environment variables `env` (such as "LC_ALL=C"),
 # with tarnbeck attached. The code hands its outcome back with give(x);
 # in_child() returns that, or, when the process ended without giving
-# anything (R halted), its last lines of output.
-in_child <- function(code, env = character()) {
+# anything (R halted), its last lines of output. `stack_kb`, when given,
+# is the C stack the process asks for (through the shell's ulimit).
+in_child <- function(code, env = character(), stack_kb = NULL) {
   script <- tempfile("tarnbeck-child-", fileext = ".R")
   result <- tempfile("tarnbeck-child-", fileext = ".rds")
   on.exit(unlink(c(script, result)))
@@ -64,10 +65,13 @@ in_child <- function(code, env = character()) {
     code
   ), script)
   lib_path <- paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
-  output <- suppressWarnings(system2(
-    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
-    stdout = TRUE, stderr = TRUE, env = c(lib_path, env)
-  ))
+  command <- file.path(R.home("bin"), "Rscript")
+  args <- c("--vanilla", shQuote(script))
+  if (!is.null(stack_kb)) {
+    args <- c("-c", shQuote(sprintf("ulimit -s %d; exec %s %s", stack_kb, shQuote(command), paste(args, collapse = " "))))
+    command <- "sh"
+  }
+  output <- suppressWarnings(system2(command, args, stdout = TRUE, stderr = TRUE, env = c(lib_path, env)))
   if (!file.exists(result)) {
     return(paste(c("the child R gave nothing:", utils::tail(output, 10)), collapse = "\n"))
   }

@@ -121,3 +121,13 @@ test_that("a list in which nothing changes comes back as it is", {
   named <- list(a = c(p = "1"), b = character())
   expect_identical(remove_empty_strings(named), named)
 })
+
+test_that("a list in which nothing changes is the input itself, not a copy", {
+  skip_if_not(capabilities("profmem"), "needs R built with memory profiling")
+  # tracemem() names the object's address.
+  for (x in list(list(c("a", "b"), "c"), list(), data.frame(id = c("a", "b")))) {
+    address <- tracemem(x)
+    expect_identical(tracemem(remove_empty_strings(x)), address, label = deparse(x))
+    untracemem(x)
+  }
+})

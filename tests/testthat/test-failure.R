@@ -287,3 +287,46 @@ test_that("the error's call is found at any depth", {
   cnd <- tryCatch(.Call(tarnbeck:::tarnbeck_PasteCollapse, "a", 1), error = identity)
   expect_s3_class(cnd, "Rcpp::not_compatible")
 })
+
+test_that("a condition that is both an interrupt and an error is an error", {
+  both <- with_as_character(function(x, ...) {
+    stop(structure(class = c("interrupt", "error", "condition"), list(message = "both", call = NULL)))
+  })
+  for (call in list(quote(paste_collapse(both, "-")), quote(paste_collapse_list(list(both), "-")))) {
+    got <- tryCatch(eval(call), interrupt = function(i) "interrupt",
+                    error = function(e) list(class(e), conditionMessage(e)))
+    expect_identical(got, list(c("Rcpp::eval_error", "C++Error", "error", "condition"), "both"), label = deparse(call))
+  }
+})
+
+test_that("an interrupt that no handler takes ends the call as R's own interrupt does", {
+  stopper <- with_as_character(function(x, ...) {
+    signalCondition(interrupt_condition())
+    "not reached"
+  })
+  # Without a handler R goes back to the top level through the "abort"
+  # restart; here one of ours, and no error on the way.
+  for (call in list(quote(paste_collapse(stopper, "-")), quote(nth_elem_chr(list("a", stopper), 1)))) {
+    got <- withRestarts(tryCatch(eval(call), error = function(e) conditionMessage(e)), abort = function() "aborted")
+    expect_identical(got, "aborted", label = deparse(call))
+  }
+})
+
+test_that("a failing call reports its own error, not one raised while leaving the random-number scope", {
+  local_seed_state()
+  set.seed(1)
+  seed <- .Random.seed
+  local_seed_binding(function(v) {
+    if (!missing(v)) stop("written")
+    seed
+  })
+  # Plain handlers: testthat's own may draw random numbers.
+  got <- list(
+    tryCatch(paste_collapse(NULL, "-"), error = function(e) class(e)[[1]]),
+    tryCatch(nth_elem_num(list("a"), 1), error = conditionMessage),
+    # A call that succeeds reports the error of leaving the scope.
+    tryCatch(paste_collapse("a", "-"), error = conditionMessage)
+  )
+  rm(".Random.seed", envir = globalenv())
+  expect_identical(got, list("Rcpp::not_compatible", "not compatible with requested type", "written"))
+})

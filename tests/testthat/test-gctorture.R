@@ -68,3 +68,41 @@ test_that("every kind of failure is reported intact under gctorture", {
     expect_identical(torture(catch(eval(expr))), expected, label = deparse(expr))
   }
 })
+
+test_that("results, messages and names stay intact when R reuses what it collected", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_GCTORTURE"), "true"), "run by make gctorture")
+  # R hands a collected object's memory to a later allocation: allocate a
+  # lot after each call, then look at what it gave.
+  churn <- function() {
+    junk <- NULL
+    for (i in 1:2000) junk <- list(as.character(i), c(i, i), paste0("z", i), list(i))
+    invisible(junk)
+  }
+  count <- 0L
+  # Error messages made afresh, so that no string of R's cache holds them
+  # while the condition is built, and short, so that R may put one where a
+  # collected vector of one string was.
+  fresh <- with_as_character(function(x, ...) stop(paste0("f", count)))
+  catch <- function(expr) tryCatch(expr, error = function(e) list(class(e)[[1]], conditionMessage(e)))
+  cases <- list(
+    list(quote(paste_collapse(c("a", "b"), "-")), function() "a-b"),
+    list(quote(paste_collapse_list(list(c("a", "b"), 1:2), "+")), function() c("a+b", "1+2")),
+    list(quote(nth_elem_num(list(1:3, c(2.5, 3)), 2)), function() c(2, 3)),
+    list(quote(remove_empty_strings(list(c(a = "x", b = "", c = "y"), c(d = "", e = "z")))),
+         function() list(c(a = "x", c = "y"), c(e = "z"))),
+    list(quote(catch(paste_collapse("a", c("x", "y")))),
+         function() list("Rcpp::not_compatible", paste("expecting a single", "value"))),
+    list(quote(catch(nth_elem_num(list(1, "2"), 1))),
+         function() list("Rcpp::not_compatible", paste("not compatible with", "requested type"))),
+    list(quote(catch(paste_collapse_list(list("a", fresh), "-"))),
+         function() list("Rcpp::eval_error", paste0("f", count)))
+  )
+  for (case in cases) {
+    for (i in 1:3) {
+      count <- count + 1L
+      got <- torture(eval(case[[1]]))
+      churn()
+      expect_identical(got, case[[2]](), label = deparse(case[[1]]))
+    }
+  }
+})

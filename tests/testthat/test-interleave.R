@@ -134,3 +134,19 @@ test_that("interleaving leaves its inputs as they were", {
   correct_interleave_list(c("1x2y", "435"), x, y)
   expect_identical(list(x, y), copies)
 })
+
+test_that("interleave_strings() and correct_interleave() convert y first, x next, the target last", {
+  seen <- character()
+  spy <- function(tag) with_as_character(function(x, ...) {
+    seen <<- c(seen, tag)
+    tag
+  })
+  expect_identical(interleave_strings(spy("x"), spy("y")), c("x", "y"))
+  expect_identical(seen, c("y", "x"))
+  seen <- character()
+  expect_identical(correct_interleave("yx", spy("x"), spy("y")), c("y", "x"))
+  expect_identical(seen, c("y", "x"))
+  seen <- character()
+  expect_cpp_error(correct_interleave(NA, spy("x"), spy("y")), "Rcpp::not_compatible", "expecting a string")
+  expect_identical(seen, c("y", "x"))
+})

@@ -98,3 +98,15 @@ test_that("long lists of mixed elements give what R gives, element by element", 
     expect_identical(nth_elem_chr(chr, k), vapply(chr, function(v) as.character(pick(v, k)), ""), label = label)
   }
 })
+
+test_that("the position is converted before the list, so its refusal comes first", {
+  seen <- character()
+  registerS3method("as.list", "tarnbeck_spy_list", function(x, ...) {
+    seen <<- c(seen, "as.list")
+    list("a")
+  })
+  spy <- structure(1, class = "tarnbeck_spy_list")
+  expect_not_compatible(nth_elem_chr(spy, "x"), "not compatible with requested type")
+  expect_not_compatible(nth_elem_num(spy, list(1)), "not compatible with requested type")
+  expect_identical(seen, character())
+})

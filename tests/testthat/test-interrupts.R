@@ -1,0 +1,98 @@
+# Long work is interrupted at once, wherever it is, and leaves nothing behind.
+# Each case runs some seconds without an interrupt and makes no check of its
+# own through R code, so only the library's checks on that path can stop it
+# in time; the signal comes from another process, at jittered moments.
+
+test_that("every long-work path stops soon after a signal and leaves memory flat", {
+  skip_on_cran()
+  skip_on_os("windows")
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  got <- in_child(c(
+    interrupt_code,
+    "long <- strrep('a', 2^21 + 1)",
+    "wide <- strrep('\\xe9', 2^21 + 1)",
+    "Encoding(wide) <- 'latin1'",
+    # Slices of ASCII come out of translation no longer than they went in,
+    # so only the checks of the translating loop count them.
+    "plain_wide <- paste0(strrep('abcdefg', 6e5), '\\xe9')",
+    "Encoding(plain_wide) <- 'latin1'",
+    # Marked UTF-8 in a UTF-8 session: copied and made a native string.
+    "one <- strrep('\\u00e9', 5000)",
+    "one_long <- strrep('\\u00e9', 5e5)",
+    "huge <- strrep('a', 2^24)",
+    "target <- paste0(huge, 'b')",
+    "strings <- rep('a', 1e6)",
+    # An element converted afresh at every position, whose join is long.
+    "registerS3method('as.character', 'tarnbeck_wide', function(x, ...) c(wide, rep('a', 1e6)))",
+    "converted <- structure(1, class = 'tarnbeck_wide')",
+    # Each runs for a second or more. All but the first case of one-string
+    # elements have fewer elements than the check between elements waits
+    # for, so only the checks within an element's work stop them in time.
+    "cases <- list(",
+    "  'copying slices of a long piece' = function() paste_collapse_list(rep(list(c(long, 'b')), 1200), ''),",
+    "  'translating slices of a long latin1 piece' = function() paste_collapse_list(rep(list(c(wide, 'b')), 150), ''),",
+    "  'translating slices of mostly ASCII latin1 text' = function() paste_collapse_list(rep(list(c(plain_wide, 'b')), 300), ''),",
+    "  'comparing slices of long pieces' = function() correct_interleave_list(rep(target, 6000), rep(list(huge), 6000), rep(list('b'), 6000)),",
+    # More elements than one check covers, each short.
+    "  'joining one-string elements' = function() paste_collapse_list(rep(list(one), 1e5), '-'),",
+    # Fewer, each of nearly 1 MiB.
+    "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 1000), '-'),",
+    "  'joining converted elements' = function() paste_collapse_list(rep(list(converted), 200), '-'),",
+    "  'nth_elem_num() over elements it coerces' = function() nth_elem_num(rep(list(complex(1000)), 1.5e6), 1),",
+    "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000))",
+    ")",
+    "if (!l10n_info()[['UTF-8']]) cases <- cases[!grepl('one-string', names(cases))]",
+    # Elements read one by one through R's ALTREP methods: some 80 ns each,
+    # so seconds take lists of hundreds of MB.
+    sprintf("large <- %s", identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true")),
+    "if (large) cases <- c(cases, list(",
+    "  'nth_elem_num() over compact sequences' = function() nth_elem_num(rep(list(1:2), 3e7), 1),",
+    "  'nth_elem_chr() over symbols' = function() nth_elem_chr(rep(list(quote(a)), 2e7), 1)",
+    "))",
+    "set.seed(25)",
+    "out <- lapply(cases, function(f) {",
+    "  run_interrupted(f, 0.2)",
+    "  before <- cells()",
+    "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.25)), numeric(2))",
+    "  list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
+    "})",
+    "give(out)"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  for (label in names(got)) {
+    case <- got[[label]]
+    expect_identical(as.logical(case$returned), c(FALSE, FALSE), label = label)
+    # The work goes on for seconds without its checks.
+    expect_true(all(case$latency < 1.5), label = paste(label, "in", toString(round(case$latency, 2))))
+    # The result of one call, or an element converted in it, is 10^6 cells
+    # or more.
+    expect_lt(case$grown, 1e5, label = label)
+  }
+})
+
+test_that("an interrupt that lands while a failing call builds its error reaches the caller", {
+  skip_on_cran()
+  skip_on_os("windows")
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Signals sent from another process land anywhere in the calls, the
+  # building of their errors included; an interrupt acted on there must
+  # reach the caller as an interrupt, never become the bare error.
+  got <- in_child(c(
+    storm_code,
+    "registerS3method('as.character', 'tarnbeck_boom', function(x, ...) stop('boom'))",
+    "boom <- structure(1, class = 'tarnbeck_boom')",
+    "give(list(",
+    "  'a refused argument' = storm(function() paste_collapse('a', c('x', 'y')), 1),",
+    "  'a refused element' = storm(function() nth_elem_num(list(1, '2'), 1), 1),",
+    "  'an error in a conversion' = storm(function() paste_collapse(boom, '-'), 1)",
+    "))"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  classes <- c(paste(c("Rcpp::not_compatible", "C++Error", "error", "condition"), collapse = "/"),
+               paste(c("Rcpp::eval_error", "C++Error", "error", "condition"), collapse = "/"))
+  for (label in names(got)) {
+    seen <- got[[label]]
+    expect_setequal(setdiff(names(seen), c("interrupt", "outside")), classes[[if (label == "an error in a conversion") 2 else 1]])
+    expect_gt(seen[["interrupt"]], 100, label = label)
+  }
+})
