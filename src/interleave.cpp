@@ -64,6 +64,11 @@ bool spells(string_bytes target, SEXP lead, SEXP trail) {
     if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
+    // same_bytes() counts whole slices; what is left of a long piece counts
+    // too, so that many long pieces are checked as often as one.
+    if (p.size > 4096) {
+      count_bytes(p.size % bytes_per_check);
+    }
     pos += p.size;
     return true;
   };
