@@ -2,6 +2,7 @@
 // strings of length zero.
 
 #include <cstring>
+#include <memory>
 
 #include "base_functions.h"
 #include "interrupts.h"
@@ -19,41 +20,33 @@ namespace {
 inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
 // The positions of the strings kept, noted as they are found: one buffer
-// for the whole call, reused from element to element and grown by doubling
-// with R_alloc(), whose memory R frees when the routine's .Call ends,
-// however it ends (an interrupt, an error, a result), so that a buffer grown
-// for a huge vector never outlives its call. A routine run by R code within
-// this one has a call, and so a buffer, of its own. Nothing in it needs
-// destroying.
+// for the whole call, reused from element to element. It lives in the
+// operation's frame, outside every region: R never jumps over it, and
+// however the call ends (an interrupt or an error goes on from its region
+// as a C++ exception) its destructor frees it, so that a buffer made for a
+// huge vector never outlives its call. A routine run by R code within this
+// one has a call, and so a buffer, of its own.
 class positions {
  public:
-  void clear() { size_ = 0; }
-  // Allocates: inside a region.
-  void push(R_xlen_t j) {
-    if (size_ == room_) {
-      grow();
+  // Room for `n` positions, the most an element can note, and none noted.
+  // Room is only touched where it is written. May throw std::bad_alloc.
+  void clear(R_xlen_t n) {
+    size_ = 0;
+    if (n > room_) {
+      R_xlen_t room = n > first_room ? n : first_room;
+      at_.reset();
+      at_.reset(new R_xlen_t[static_cast<std::size_t>(room)]);
+      room_ = room;
     }
-    at_[size_++] = j;
   }
+  void push(R_xlen_t j) { at_[size_++] = j; }
   R_xlen_t size() const { return size_; }
   R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
 
  private:
   static constexpr R_xlen_t first_room = 1024;
 
-  // The old room stays until the call ends: all of it is less than the new.
-  void grow() {
-    assert_in_region();
-    R_xlen_t room = room_ == 0 ? first_room : 2 * room_;
-    R_xlen_t* to = reinterpret_cast<R_xlen_t*>(R_alloc(static_cast<std::size_t>(room), sizeof(R_xlen_t)));
-    if (size_ > 0) {
-      std::memcpy(to, at_, static_cast<std::size_t>(size_) * sizeof(R_xlen_t));
-    }
-    at_ = to;
-    room_ = room;
-  }
-
-  R_xlen_t* at_ = nullptr;
+  std::unique_ptr<R_xlen_t[]> at_;
   R_xlen_t size_ = 0;
   R_xlen_t room_ = 0;
 };
@@ -79,8 +72,8 @@ SEXP remove_empties(SEXP x, positions& kept) {
   if (first == n) {
     return x;
   }
-  kept.clear();
   R_xlen_t rest = n - first - 1;
+  kept.clear(rest);
   in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
       if (!is_empty(string_at(x, array, j, n))) {
