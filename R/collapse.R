@@ -34,7 +34,9 @@
 #'   vectors are converted with [as.character()] (a factor gives its labels).
 #' @param collapse A single string to put between neighbours.
 #'   `NA_character_` joins as `"NA"`; a logical `NA` is not a string and is
-#'   refused with "expecting a string".
+#'   refused with "expecting a string". It is copied once, whether or not it
+#'   is used, so a separator of a gigabyte takes a gigabyte more for the
+#'   call (the copy can be interrupted).
 #' @return A character vector of length one.
 #' @seealso [paste()] with `collapse`, which gives the same string for an
 #'   atomic `x` (marked as "Encoding" says);
@@ -68,7 +70,8 @@ paste_collapse <- function(x, collapse) {
 #' @param x A list of character vectors.
 #' @param collapse A single string to put between neighbours.
 #'   `NA_character_` joins as `"NA"`; a logical `NA` is refused with
-#'   "expecting a string".
+#'   "expecting a string". It is copied once for the call, as
+#'   [paste_collapse()] says.
 #' @return A character vector as long as `x`, without names. An empty element
 #'   gives `""`, and missing strings join as `"NA"`.
 #' @seealso `vapply(x, paste, "", collapse = collapse)` in base R, which

@@ -71,7 +71,10 @@ interleave_string_list <- function(x, y) {
 #' encodings count. A missing piece or target reads as `"NA"`.
 #'
 #' @param target A single string. `NA_character_` reads as `"NA"`; a
-#'   logical `NA` is refused with "expecting a string".
+#'   logical `NA` is refused with "expecting a string". It is copied once,
+#'   even when `x` or `y` is empty and nothing is compared, so a target of a
+#'   gigabyte takes a gigabyte more for the call (the copy, like the
+#'   comparison, can be interrupted).
 #' @param x,y Character vectors of pieces.
 #' @return `y` itself when `x` is empty, `x` itself when `y` is empty, else
 #'   the interleaved pieces in the order that spells `target` (the `x`-first
@@ -101,7 +104,8 @@ correct_interleave <- function(target, x, y) {
 #' `list(c("1", "a"))`. An element that cannot be converted (`NULL`, a list,
 #' a function) ends the call with an error.
 #'
-#' @param targets A character vector.
+#' @param targets A character vector. Its strings are compared where they
+#'   are, not copied.
 #' @param x,y Lists of character vectors, as long as `targets`. At each
 #'   position the element of `y` is converted before that of `x`.
 #' @return A list as long as `targets`, without names. When the lengths of

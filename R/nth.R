@@ -9,6 +9,11 @@
 #' character form, through [as.character()] (a factor gives its labels), so
 #' `nth_elem_chr(list(1:3), 1)` is `"1"`. An element that cannot be
 #' converted (`NULL`, a list, a function) ends the call with an error.
+#' Of an element without a class only the value at the position is
+#' converted, with the result that converting all of it would give (a
+#' complex vector still warns about discarded imaginary parts when any of
+#' its elements has one); a classed element (a factor, a date) is converted
+#' whole, through its method.
 #'
 #' @param x A list of vectors.
 #' @param n A single number, truncated to an integer.

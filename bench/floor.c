@@ -1,9 +1,13 @@
 /* Floors: for each of tarnbeck's results, the least work a native routine
  * written straight against R's API needs for the benchmark's inputs. One
  * read of each input string (its length and bytes, its mark where the
- * result depends on it), one type check per list element, every store
- * through SET_STRING_ELT/SET_VECTOR_ELT, and the random-number scope that
- * every tarnbeck routine enters (as every Rcpp routine does). What a floor
+ * result depends on it), one type check per list element, list elements
+ * asked for AHEAD positions before they are reached, one NA answer per list
+ * call shared by every position that gives it, every store through
+ * SET_STRING_ELT/SET_VECTOR_ELT, and the random-number scope that every
+ * tarnbeck routine enters (as every Rcpp routine does). Asking for the
+ * strings of the elements a few positions ahead as well was tried and
+ * left out: on 1,000 to 100,000 pairs it saved nothing measurable. What a floor
  * does not handle (marked text in a join, elements that are not character
  * or double vectors) it refuses with an error, so that it is right wherever
  * it answers; bench/run.R checks each answer identical() to tarnbeck's. */
@@ -96,13 +100,16 @@ SEXP floor_paste_collapse_list(SEXP x, SEXP sep) {
 
 /* ---- interleaving ---- */
 
-static SEXP na_answer(void) { return Rf_ScalarString(NA_STRING); }
+/* The NA answer. The list walks make one per call and share it among the
+ * positions that give it (R copies a shared object before it changes it);
+ * `na` is that one, or R_NilValue for a new one. */
+static SEXP na_answer(SEXP na) { return na != R_NilValue ? na : Rf_ScalarString(NA_STRING); }
 
-static SEXP interleave(SEXP x, SEXP y) {
+static SEXP interleave(SEXP x, SEXP y, SEXP na) {
   need(x, STRSXP);
   need(y, STRSXP);
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
-  if (nx - ny > 1 || ny - nx > 1) return na_answer();
+  if (nx - ny > 1 || ny - nx > 1) return na_answer(na);
   SEXP lead = nx < ny ? y : x, trail = nx < ny ? x : y;
   R_xlen_t nl = nx < ny ? ny : nx, nt = nx < ny ? nx : ny;
   const SEXP *l = strings(lead), *t = strings(trail);
@@ -118,7 +125,7 @@ static SEXP interleave(SEXP x, SEXP y) {
 
 SEXP floor_interleave_strings(SEXP x, SEXP y) {
   GetRNGstate();
-  SEXP out = interleave(x, y);
+  SEXP out = interleave(x, y, R_NilValue);
   PutRNGstate();
   return out;
 }
@@ -128,12 +135,13 @@ SEXP floor_interleave_string_list(SEXP x, SEXP y) {
   R_xlen_t n = XLENGTH(x);
   const SEXP *a = elements(x), *b = elements(y);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP na = PROTECT(Rf_ScalarString(NA_STRING));
   for (R_xlen_t i = 0; i < n; i++) {
     if (i + AHEAD < n) { prefetch_vector(a[i + AHEAD]); prefetch_vector(b[i + AHEAD]); }
-    SET_VECTOR_ELT(out, i, interleave(a[i], b[i]));
+    SET_VECTOR_ELT(out, i, interleave(a[i], b[i], na));
   }
   PutRNGstate();
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
 }
 
@@ -157,23 +165,23 @@ static int spells(const char *t, size_t tn, SEXP lead, SEXP trail) {
   return pos == tn;
 }
 
-static SEXP correct(SEXP target, SEXP x, SEXP y) {
+static SEXP correct(SEXP target, SEXP x, SEXP y, SEXP na) {
   need(x, STRSXP);
   need(y, STRSXP);
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) return y;
   if (ny == 0) return x;
-  if (nx - ny > 1 || ny - nx > 1) return na_answer();
+  if (nx - ny > 1 || ny - nx > 1) return na_answer(na);
   const char *t = CHAR(target);
   size_t tn = LENGTH(target);
-  if (spells(t, tn, nx < ny ? y : x, nx < ny ? x : y)) return interleave(x, y);
-  if (nx == ny && spells(t, tn, y, x)) return interleave(y, x);
-  return na_answer();
+  if (spells(t, tn, nx < ny ? y : x, nx < ny ? x : y)) return interleave(x, y, na);
+  if (nx == ny && spells(t, tn, y, x)) return interleave(y, x, na);
+  return na_answer(na);
 }
 
 SEXP floor_correct_interleave(SEXP target, SEXP x, SEXP y) {
   GetRNGstate();
-  SEXP out = correct(STRING_ELT(target, 0), x, y);
+  SEXP out = correct(STRING_ELT(target, 0), x, y, R_NilValue);
   PutRNGstate();
   return out;
 }
@@ -183,16 +191,17 @@ SEXP floor_correct_interleave_list(SEXP targets, SEXP x, SEXP y) {
   R_xlen_t n = XLENGTH(targets);
   const SEXP *t = strings(targets), *a = elements(x), *b = elements(y);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP na = PROTECT(Rf_ScalarString(NA_STRING));
   for (R_xlen_t i = 0; i < n; i++) {
     if (i + AHEAD < n) {
       prefetch_vector(a[i + AHEAD]);
       prefetch_vector(b[i + AHEAD]);
       __builtin_prefetch(t[i + AHEAD]);
     }
-    SET_VECTOR_ELT(out, i, correct(t[i], a[i], b[i]));
+    SET_VECTOR_ELT(out, i, correct(t[i], a[i], b[i], na));
   }
   PutRNGstate();
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
 }
 

@@ -8,7 +8,10 @@ correct_interleave(target, x, y)
 }
 \arguments{
 \item{target}{A single string. \code{NA_character_} reads as \code{"NA"}; a
-logical \code{NA} is refused with "expecting a string".}
+logical \code{NA} is refused with "expecting a string". It is copied once,
+even when \code{x} or \code{y} is empty and nothing is compared, so a target of a
+gigabyte takes a gigabyte more for the call (the copy, like the
+comparison, can be interrupted).}
 
 \item{x, y}{Character vectors of pieces.}
 }

@@ -7,7 +7,8 @@
 correct_interleave_list(targets, x, y)
 }
 \arguments{
-\item{targets}{A character vector.}
+\item{targets}{A character vector. Its strings are compared where they
+are, not copied.}
 
 \item{x, y}{Lists of character vectors, as long as \code{targets}. At each
 position the element of \code{y} is converted before that of \code{x}.}

@@ -31,6 +31,11 @@ refuses strings; \code{nth_elem_chr()} takes every atomic vector in its
 character form, through \code{\link[=as.character]{as.character()}} (a factor gives its labels), so
 \code{nth_elem_chr(list(1:3), 1)} is \code{"1"}. An element that cannot be
 converted (\code{NULL}, a list, a function) ends the call with an error.
+Of an element without a class only the value at the position is
+converted, with the result that converting all of it would give (a
+complex vector still warns about discarded imaginary parts when any of
+its elements has one); a classed element (a factor, a date) is converted
+whole, through its method.
 }
 \section{Random-number state}{
 

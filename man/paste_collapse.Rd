@@ -12,7 +12,9 @@ vectors are converted with \code{\link[=as.character]{as.character()}} (a factor
 
 \item{collapse}{A single string to put between neighbours.
 \code{NA_character_} joins as \code{"NA"}; a logical \code{NA} is not a string and is
-refused with "expecting a string".}
+refused with "expecting a string". It is copied once, whether or not it
+is used, so a separator of a gigabyte takes a gigabyte more for the
+call (the copy can be interrupted).}
 }
 \value{
 A character vector of length one.

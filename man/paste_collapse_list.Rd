@@ -11,7 +11,8 @@ paste_collapse_list(x, collapse)
 
 \item{collapse}{A single string to put between neighbours.
 \code{NA_character_} joins as \code{"NA"}; a logical \code{NA} is refused with
-"expecting a string".}
+"expecting a string". It is copied once for the call, as
+\code{\link[=paste_collapse]{paste_collapse()}} says.}
 }
 \value{
 A character vector as long as \code{x}, without names. An empty element

@@ -78,11 +78,6 @@ struct separator {
   bool translated;
 };
 
-// A string with the separator's bytes and mark. Allocates.
-SEXP separator_string(const separator& sep) {
-  return new_string(sep.given.bytes.data(), sep.given.bytes.size(), sep.given.encoding);
-}
-
 separator make_separator(const marked_string& collapse, mark_cache& marks) {
   separator sep{collapse, as_native, std::string(), false};
   if (collapse.encoding != CE_NATIVE) {
@@ -91,20 +86,57 @@ separator make_separator(const marked_string& collapse, mark_cache& marks) {
   return sep;
 }
 
+// What the pieces of `x` from `next` on add to a join of bytes: the
+// separator and the piece's bytes, each. Counted only for a long join, so
+// that its text is given exactly the room it takes.
+struct rest_of_join {
+  SEXP x;
+  const SEXP* array;
+  R_xlen_t n;
+  std::size_t sep_size;
+  R_xlen_t next;
+
+  // The count, in slices with interrupt checks; one past R's limit at most,
+  // enough for the refusal. Inside a region.
+  std::size_t bytes() const {
+    std::size_t sum = 0;
+    in_slices(n - next, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t i = next + lo; i < next + hi; ++i) {
+        sum += sep_size + static_cast<std::size_t>(LENGTH(string_at(x, array, i, n)));
+      }
+      return sum <= static_cast<std::size_t>(INT_MAX);
+    });
+    return sum;
+  }
+};
+
 // The text of a join as it is built, in one read of each piece: copied into
 // a small fixed array first, which holds the whole of most list elements'
-// joins, and from there into `spill`, a string of the caller's, which grows
-// geometrically and keeps its room from one join to the next. Holds nothing
-// that needs destroying, so it may live where R can jump over it; the
-// caller keeps `spill` where R cannot. Grown only by what is written, so
-// that no byte beyond the joined text is ever touched.
+// joins, and from there into `spill`, a string of the caller's, which keeps
+// its room from one join to the next. Holds nothing that needs destroying,
+// so it may live where R can jump over it; the caller keeps `spill` where R
+// cannot. Grown only by what is written, so that no byte beyond the joined
+// text is ever touched.
+//
+// Room: `spill` is only ever given room here, never left to grow by itself.
+// Up to `counted_from` bytes it grows geometrically, or to a guess of the
+// whole; a join that reaches that size counts the rest of its pieces' bytes
+// (rest_of_join) and is given exactly the room of its text, once, so that
+// its text and the R string made from it take twice the text at the peak,
+// whatever a guess would have said. A join whose pieces are translated
+// cannot be counted ahead and grows geometrically: its room is at most
+// twice its text.
 class join_text {
  public:
   explicit join_text(std::string& spill) : spill_(spill) {}
 
-  void clear() {
+  // Starts a new join; `rest`, when given, counts what its pieces after the
+  // one being appended will add.
+  void clear(const rest_of_join* rest = nullptr) {
     to_ = chunk_;
     spill_.clear();
+    rest_ = rest;
+    counted_ = false;
   }
 
   // Appends `a` and then `b`: a separator and a piece.
@@ -115,6 +147,7 @@ class join_text {
       to_ += na + nb;
       return;
     }
+    make_room(na + nb);
     append_long(a, na);
     append_long(b, nb);
   }
@@ -125,18 +158,26 @@ class join_text {
       to_ += nb;
       return;
     }
+    make_room(nb);
     append_long(b, nb);
   }
 
-  // Room for about `size` bytes in all, asked for before growing piece by
-  // piece would copy the text again and again. Room asked for is not
+  // Room for about `size` bytes in all, guessed before growing piece by
+  // piece would copy the text again and again. A guess past `counted_from`
+  // is not trusted: the rest is counted instead. Room asked for is not
   // touched until it is written.
   void expect(std::size_t size) {
+    if (counted_) {
+      return;
+    }
+    if (size > counted_from && rest_ != nullptr) {
+      count_rest(0);
+      return;
+    }
     std::size_t room = spill_.capacity();
     if (size > room && size > chunk_size) {
       // At least doubled, so that guesses that keep rising copy little.
-      size = size / 2 > room ? size : 2 * room;
-      spill_.reserve(size < max_size ? size : max_size);
+      grow_to(size / 2 > room ? size : 2 * room);
     }
   }
 
@@ -149,6 +190,10 @@ class join_text {
     if (spill_.empty()) {
       return string_bytes{chunk_, used()};
     }
+    if (size() > spill_.capacity()) {
+      // The text is all there: room for exactly that.
+      grow_to(size());
+    }
     flush();
     return string_bytes{spill_.data(), spill_.size()};
   }
@@ -156,6 +201,10 @@ class join_text {
  private:
   static constexpr std::size_t chunk_size = 4096;
   static constexpr std::size_t max_size = static_cast<std::size_t>(INT_MAX) + 1;
+  // The size from which a join counts its text rather than guess it: above
+  // what the caches hold, where reading each piece's length once more costs
+  // little beside copying its bytes, and memory starts to matter.
+  static constexpr std::size_t counted_from = std::size_t{1} << 24;
 
   std::size_t used() const { return static_cast<std::size_t>(to_ - chunk_); }
 
@@ -164,10 +213,48 @@ class join_text {
     to_ = chunk_;
   }
 
-  // Refuses a text longer than R allows before it is copied. A long piece
-  // is copied in slices with an interrupt check after each.
+  // Room in `spill` for the text so far and `n` bytes more, which the chunk
+  // cannot take. Refuses a text longer than R allows before it is copied.
+  void make_room(std::size_t n) {
+    std::size_t need = size() + n;
+    check_string_size(need);
+    if (need <= spill_.capacity()) {
+      return;
+    }
+    if (!counted_ && need > counted_from && rest_ != nullptr) {
+      count_rest(n);
+      return;
+    }
+    std::size_t doubled = 2 * spill_.capacity();
+    grow_to(need > doubled ? need : doubled < max_size ? doubled : max_size);
+  }
+
+  // Exactly the room of the whole text: what is written, `n` bytes on their
+  // way, and the pieces still to come. Inside a region.
+  void count_rest(std::size_t n) {
+    std::size_t total = size() + n;
+    total += rest_->bytes();
+    counted_ = true;
+    check_string_size(total);
+    grow_to(total);
+  }
+
+  // Room for `room` bytes: a new buffer of exactly that size, into which the
+  // text is moved, the old one freed at once (std::string's own growth
+  // would at least double it).
+  void grow_to(std::size_t room) {
+    if (room <= spill_.capacity()) {
+      return;
+    }
+    std::string fresh;
+    fresh.reserve(room);
+    fresh.append(spill_);
+    spill_.swap(fresh);
+  }
+
+  // Appends `n` bytes that make_room() has made room for. A long piece is
+  // copied in slices with an interrupt check after each.
   void append_long(const char* p, std::size_t n) {
-    check_string_size(size() + n);
     if (n <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
       std::memcpy(to_, p, n);
       to_ += n;
@@ -186,34 +273,70 @@ class join_text {
       count_work(check_every);
     }
     spill_.append(p, n);
+    count_bytes(n);
   }
 
   char chunk_[chunk_size];
   char* to_ = chunk_;
   std::string& spill_;
+  const rest_of_join* rest_ = nullptr;
+  bool counted_ = false;
 };
 
-// Appends the UTF-8 translation of `s` (marked `ce`, not "bytes") to `out`.
-// A long string whose encoding lets it be cut anywhere, or at a character's
-// start, is translated a slice at a time, with an interrupt check after
-// each: R's translation goes byte by byte through what it cannot translate,
-// so the slices' translations join to that of the whole.
-void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks) {
-  std::size_t size = static_cast<std::size_t>(LENGTH(s));
+// Where a slice of a long string in UTF-8 may end: at `hi` unless that is
+// inside a character as R's translation reads the string, else at that
+// character's first byte. The translation reads a character whole where
+// its bytes are valid and one byte at a time where they are not, so any
+// byte that is not a continuation byte starts a character, and a
+// continuation byte starts one unless it belongs to the sequence that the
+// nearest such byte before it begins (at most five places back, for the
+// longest sequence a first byte can announce). Ending at a first byte is
+// always safe, so a sequence is taken at its announced length, valid or
+// not.
+std::size_t utf8_cut(const char* bytes, std::size_t hi) {
+  auto continues = [&](std::size_t i) {
+    return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+  };
+  if (!continues(hi)) {
+    return hi;
+  }
+  for (std::size_t back = 1; back <= 5 && back <= hi; ++back) {
+    std::size_t at = hi - back;
+    if (!continues(at)) {
+      unsigned char first = static_cast<unsigned char>(bytes[at]);
+      std::size_t length = first < 0xC0   ? 1
+                           : first < 0xE0 ? 2
+                           : first < 0xF0 ? 3
+                           : first < 0xF8 ? 4
+                           : first < 0xFC ? 5
+                           : first < 0xFE ? 6
+                                          : 1;
+      return at + length > hi ? at : hi;
+    }
+  }
+  // Continuation bytes all the way back: each is read alone.
+  return hi;
+}
+
+// Appends the UTF-8 translation of the `size` bytes at `bytes` (marked
+// `ce`, not "bytes") to `out`; `whole` is an R string of those bytes, or
+// nullptr when there is none. A long string whose encoding lets it be cut
+// anywhere, or at a character's start, is translated a slice at a time,
+// with an interrupt check after each: R's translation goes byte by byte
+// through what it cannot translate, so the slices' translations join to
+// that of the whole.
+void append_utf8(join_text& out, const char* bytes, std::size_t size, cetype_t ce, SEXP whole,
+                 mark_cache& marks) {
   if (size > bytes_per_check && ce == CE_UTF8) {
-    out.append(R_CHAR(s), size);
+    out.append(bytes, size);
     return;
   }
   bool anywhere = ce == CE_LATIN1 || MB_CUR_MAX == 1;
   if (size > bytes_per_check && (anywhere || marks.is_utf8())) {
-    const char* bytes = R_CHAR(s);
     for (std::size_t lo = 0; lo < size;) {
       std::size_t hi = size - lo > bytes_per_check ? lo + bytes_per_check : size;
-      // A UTF-8 character is at most four bytes: its first byte is at most
-      // three places back.
-      for (int back = 0; !anywhere && hi < size && back < 3 && (bytes[hi] & 0xC0) == 0x80;
-           ++back) {
-        --hi;
+      if (!anywhere && hi < size) {
+        hi = utf8_cut(bytes, hi);
       }
       const void* vmax = vmaxget();
       SEXP part = PROTECT(Rf_mkCharLenCE(bytes + lo, static_cast<int>(hi - lo), ce));
@@ -227,20 +350,30 @@ void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks) {
     return;
   }
   const void* vmax = vmaxget();
+  SEXP s = whole != nullptr ? whole : PROTECT(new_string(bytes, size, ce));
   const char* utf8 = Rf_translateCharUTF8(s);
   out.append(utf8, std::strlen(utf8));
+  if (whole == nullptr) {
+    UNPROTECT(1);
+  }
   vmaxset(vmax);
+}
+
+void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks) {
+  append_utf8(out, R_CHAR(s), static_cast<std::size_t>(LENGTH(s)), ce, s, marks);
 }
 
 // The pieces of `x` and the separator between neighbours, as they are.
 void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
   R_xlen_t n = XLENGTH(x);
   const std::string& collapse = sep.given.bytes;
-  out.clear();
+  rest_of_join rest{x, array, n, collapse.size(), 1};
+  out.clear(&rest);
   string_bytes t = bytes_of(string_at(x, array, 0, n));
   out.append(t.data, t.size);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
+      rest.next = i + 1;
       string_bytes t = bytes_of(string_at(x, array, i, n));
       out.append(collapse.data(), collapse.size(), t.data, t.size);
     }
@@ -252,8 +385,10 @@ void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out)
 void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, join_text& out) {
   R_xlen_t n = XLENGTH(x);
   if (n > 1 && !sep.translated) {
+    // From the separator's bytes: a long one never becomes an R string whole.
     join_text utf8(sep.utf8);
-    append_utf8(utf8, separator_string(sep), sep.given.encoding, marks);
+    const std::string& given = sep.given.bytes;
+    append_utf8(utf8, given.data(), given.size(), sep.given.encoding, nullptr, marks);
     string_bytes t = utf8.finish();
     if (t.data != sep.utf8.data()) {
       sep.utf8.assign(t.data, t.size);
@@ -302,6 +437,11 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
     *whole = s;
     return ce;
   }
+  const std::string& collapse = sep.given.bytes;
+  const char* sep_data = collapse.data();
+  std::size_t sep_size = collapse.size();
+  rest_of_join rest{x, array, n, sep_size, 1};
+  out.clear(&rest);
   // Whether bytes were left out once they were bound to be translated.
   bool skipped = mark == as_utf8;
   if (!skipped) {
@@ -309,10 +449,8 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
     out.append(t.data, t.size);
   }
 
-  const std::string& collapse = sep.given.bytes;
-  const char* sep_data = collapse.data();
-  std::size_t sep_size = collapse.size();
   auto piece = [&](R_xlen_t i) {
+    rest.next = i + 1;
     SEXP s = string_at(x, array, i, n);
     string_bytes t = bytes_of(s);
     cetype_t ce = Rf_getCharCE(s);

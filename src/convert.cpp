@@ -52,8 +52,9 @@ marked_string string_from_sexp(SEXP x_sexp) {
     refuse("expecting a single value");
   }
   SEXP s = read_element<SEXP>(x_sexp, 0, STRING_ELT);
-  string_bytes t = bytes_of(s);
-  return marked_string{std::string(t.data, t.size), Rf_getCharCE(s)};
+  marked_string out{std::string(), Rf_getCharCE(s)};
+  copy_bytes(out.bytes, bytes_of(s));
+  return out;
 }
 
 int int_from_sexp(SEXP x_sexp) {

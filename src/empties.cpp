@@ -2,7 +2,7 @@
 // strings of length zero.
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "base_functions.h"
 #include "interrupts.h"
@@ -10,7 +10,6 @@
 #include "operations.h"
 #include "region.h"
 #include "strings.h"
-#include "tokens.h"
 
 using namespace tarnbeck;
 
@@ -20,84 +19,44 @@ namespace {
 // asking for the length.
 inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
-// The positions of the strings kept, noted as they are found. Each level of
-// nested routine calls has a buffer of its own, kept from call to call so
-// that a walk allocates only when it meets a vector longer than any before
-// (a routine run by R code within this one, from an ALTREP or conversion
-// method, has a level of its own). Nothing of it lives in a frame that R
-// may jump over. Calls nested deeper than the pool note positions in an R
-// vector instead, which R frees whether or not the walk ends early.
+// The positions of the strings kept, noted as they are found: one buffer
+// for the whole call, reused from element to element. It lives in the
+// operation's frame, outside every region: R never jumps over it, and
+// however the call ends (an interrupt or an error goes on from its region
+// as a C++ exception) its destructor frees it, so that a buffer made for a
+// huge vector never outlives its call. A routine run by R code within this
+// one has a call, and so a buffer, of its own.
 class positions {
  public:
-  positions() : level_(call_depth > 0 ? call_depth - 1 : 0) {
-    if (level_ < pooled_levels) {
-      // The buffer's length is its room: what it holds is overwritten.
-      at_ = pool_[level_].data();
-      room_ = static_cast<R_xlen_t>(pool_[level_].size());
-    } else {
-      PROTECT_WITH_INDEX(R_NilValue, &index_);
+  // Room for `n` positions, the most an element can note, and none noted.
+  // Room is only touched where it is written. May throw std::bad_alloc.
+  void clear(R_xlen_t n) {
+    size_ = 0;
+    if (n > room_) {
+      R_xlen_t room = n > first_room ? n : first_room;
+      at_.reset();
+      at_.reset(new R_xlen_t[static_cast<std::size_t>(room)]);
+      room_ = room;
     }
   }
-  positions(const positions&) = delete;
-  positions& operator=(const positions&) = delete;
-
-  void push(R_xlen_t j) {
-    if (size_ == room_) {
-      grow();
-    }
-    at_[size_++] = j;
-  }
+  void push(R_xlen_t j) { at_[size_++] = j; }
   R_xlen_t size() const { return size_; }
   R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
-  // Lets go of what this walk took; call once, last.
-  void release() {
-    if (level_ >= pooled_levels) {
-      UNPROTECT(1);
-    } else if (room_ > kept_room) {
-      // A buffer grown for an unusually long vector is not kept.
-      std::vector<R_xlen_t>().swap(pool_[level_]);
-    }
-  }
 
  private:
   static constexpr R_xlen_t first_room = 1024;
-  static constexpr R_xlen_t kept_room = R_xlen_t{1} << 17;
-  static std::vector<R_xlen_t> pool_[pooled_levels];
 
-  // May throw std::bad_alloc, or raise an R error deeper than the pool.
-  void grow() {
-    R_xlen_t room = room_ == 0 ? first_room : 2 * room_;
-    if (level_ < pooled_levels) {
-      std::vector<R_xlen_t>& buffer = pool_[level_];
-      buffer.resize(static_cast<std::size_t>(room));
-      at_ = buffer.data();
-    } else {
-      SEXP more = Rf_allocVector(RAWSXP, room * static_cast<R_xlen_t>(sizeof(R_xlen_t)));
-      REPROTECT(more, index_);
-      R_xlen_t* to = reinterpret_cast<R_xlen_t*>(RAW(more));
-      if (size_ > 0) {
-        std::memcpy(to, at_, static_cast<std::size_t>(size_) * sizeof(R_xlen_t));
-      }
-      at_ = to;
-    }
-    room_ = room;
-  }
-
-  int level_;
-  R_xlen_t* at_ = nullptr;
+  std::unique_ptr<R_xlen_t[]> at_;
   R_xlen_t size_ = 0;
   R_xlen_t room_ = 0;
-  PROTECT_INDEX index_ = 0;
 };
-
-std::vector<R_xlen_t> positions::pool_[pooled_levels];
 
 // `x` without its empty strings: `x` itself when it has none, else a new
 // vector of the other strings (and their names) in order. One read of each
 // string: the walk looks for the first empty string, notes the positions
-// of the strings kept after it, and then builds the result from them. Runs
-// inside a region.
-SEXP remove_empties(SEXP x) {
+// of the strings kept after it in `kept`, and then builds the result from
+// them. Runs inside a region.
+SEXP remove_empties(SEXP x, positions& kept) {
   R_xlen_t n = XLENGTH(x);
   const SEXP* array = string_array(x);
   R_xlen_t first = n;
@@ -113,8 +72,8 @@ SEXP remove_empties(SEXP x) {
   if (first == n) {
     return x;
   }
-  positions kept;
   R_xlen_t rest = n - first - 1;
+  kept.clear(rest);
   in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
       if (!is_empty(string_at(x, array, j, n))) {
@@ -153,7 +112,6 @@ SEXP remove_empties(SEXP x) {
     Rf_setAttrib(out, R_NamesSymbol, out_names);
   }
   UNPROTECT(2);
-  kept.release();
   return out;
 }
 
@@ -181,8 +139,9 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
   bool changed = false, removed = false;
+  positions buffer;
   for_each_character(x_sexp, [&](R_xlen_t i, SEXP elt) {
-    SEXP kept = remove_empties(elt);
+    SEXP kept = remove_empties(elt, buffer);
     SET_VECTOR_ELT(out_sexp, i, kept);
     removed = removed || kept != elt;
     // A converted element is a change too.

@@ -64,6 +64,11 @@ bool spells(string_bytes target, SEXP lead, SEXP trail) {
     if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
+    // same_bytes() counts whole slices; what is left of a long piece counts
+    // too, so that many long pieces are checked as often as one.
+    if (p.size > 4096) {
+      count_bytes(p.size % bytes_per_check);
+    }
     pos += p.size;
     return true;
   };
@@ -140,8 +145,12 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::
   }
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP targets_sexp = targets, out_sexp = out;
+  // Read through string_at(), which asks for the target some places on, as
+  // the walk does for the pieces' vectors.
+  const SEXP* target_array = nullptr;
+  r_safe([&] { target_array = string_array(targets_sexp); });
   for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    string_bytes t = bytes_of(STRING_ELT(targets_sexp, i));
+    string_bytes t = bytes_of(string_at(targets_sexp, target_array, i, n));
     SET_VECTOR_ELT(out_sexp, i, correct_order(t, a, b));
   });
   return out;

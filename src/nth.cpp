@@ -68,6 +68,50 @@ SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
   return elt;
 }
 
+// Element `i` of the complex vector `x`, of length `m`, as R's coercion of
+// the whole vector to double gives it (NA_REAL for `i` of -1), with the
+// warning about discarded imaginary parts that coercion gives when any
+// element has one. The one value is coerced together with the first element
+// that certainly draws the warning, if there is one, so that R words it;
+// an element that might (an imaginary part beside a NaN) leaves it to the
+// coercion of the whole vector. Inside a region.
+double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
+  const Rcomplex* data = static_cast<const Rcomplex*>(DATAPTR_OR_NULL(x));
+  R_xlen_t witness = -1;
+  bool unsure = data == nullptr;
+  if (data != nullptr) {
+    in_slices(m, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t j = lo; j < hi; ++j) {
+        if (data[j].i != 0) {
+          if (!ISNAN(data[j].r) && !ISNAN(data[j].i)) {
+            witness = j;
+            return false;
+          }
+          unsure = true;
+        }
+      }
+      return true;
+    });
+  }
+  if (unsure && witness < 0) {
+    SEXP all = PROTECT(Rf_coerceVector(x, REALSXP));
+    double value = i < 0 ? NA_REAL : REAL_ELT(all, i);
+    UNPROTECT(1);
+    count_work(m);
+    return value;
+  }
+  SEXP few = PROTECT(Rf_allocVector(CPLXSXP, witness < 0 ? 1 : 2));
+  Rcomplex* to = COMPLEX(few);
+  to[0] = i < 0 ? Rcomplex{} : data[i];
+  if (witness >= 0) {
+    to[1] = data[witness];
+  }
+  SEXP coerced = PROTECT(Rf_coerceVector(few, REALSXP));
+  double value = i < 0 ? NA_REAL : REAL(coerced)[0];
+  UNPROTECT(2);
+  return value;
+}
+
 double nth_double(SEXP x, position at, Rcpp::RObject& made) {
   switch (TYPEOF(x)) {
     case REALSXP: {
@@ -92,11 +136,70 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
       int v = i < 0 ? NA_LOGICAL : read_element<int>(x, i, LOGICAL_ELT);
       return v == NA_LOGICAL ? NA_REAL : v;
     }
-    default: {
-      SEXP v = numeric_from_sexp(x, made);
-      R_xlen_t i = at.in(XLENGTH(v));
-      return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
-    }
+    // Without a class, the one value wanted: R's coercion treats each value
+    // on its own (but for the warning about imaginary parts).
+    case RAWSXP:
+      if (!OBJECT(x)) {
+        R_xlen_t i = at.in(XLENGTH(x));
+        return i < 0 ? NA_REAL : read_element<Rbyte>(x, i, RAW_ELT);
+      }
+      break;
+    case CPLXSXP:
+      if (!OBJECT(x)) {
+        return nth_of_complex(x, at.in(XLENGTH(x)), XLENGTH(x));
+      }
+      break;
+    default:
+      break;
+  }
+  // The whole element, converted; a long one counts as that much work.
+  SEXP v = numeric_from_sexp(x, made);
+  R_xlen_t i = at.in(XLENGTH(v));
+  count_work(XLENGTH(v));
+  return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
+}
+
+// Element `j` of `x`, an atomic vector without a class, as R's
+// as.character() of the whole vector gives it: R's coercion of that one
+// value, which is what as.character() does for each value on its own.
+// Inside a region.
+SEXP nth_as_character(SEXP x, R_xlen_t j) {
+  SEXPTYPE type = TYPEOF(x);
+  SEXP one = PROTECT(Rf_allocVector(type, 1));
+  switch (type) {
+    case LGLSXP:
+      LOGICAL(one)[0] = LOGICAL_ELT(x, j);
+      break;
+    case INTSXP:
+      INTEGER(one)[0] = INTEGER_ELT(x, j);
+      break;
+    case REALSXP:
+      REAL(one)[0] = REAL_ELT(x, j);
+      break;
+    case CPLXSXP:
+      COMPLEX(one)[0] = COMPLEX_ELT(x, j);
+      break;
+    default:
+      RAW(one)[0] = RAW_ELT(x, j);
+      break;
+  }
+  SEXP s = STRING_ELT(Rf_coerceVector(one, STRSXP), 0);
+  UNPROTECT(1);
+  return s;
+}
+
+// Whether `x` is a logical, integer, double, complex or raw vector without
+// a class.
+bool is_plain_atomic(SEXP x) {
+  switch (TYPEOF(x)) {
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case CPLXSXP:
+    case RAWSXP:
+      return !OBJECT(x);
+    default:
+      return false;
   }
 }
 
@@ -174,9 +277,18 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     return i;
   };
   walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = character_from_sexp(element(elts, i, keep), made);
+    SEXP elt = element(elts, i, keep);
+    if (is_plain_atomic(elt)) {
+      R_xlen_t j = at.in(XLENGTH(elt));
+      SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
+      return;
+    }
+    // A classed element through its as.character() method, whole; a long
+    // one counts as that much work.
+    elt = character_from_sexp(elt, made);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+    count_work(XLENGTH(elt));
   });
   return out;
 }

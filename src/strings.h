@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "interrupts.h"
 #include "region.h"
 
 namespace tarnbeck {
@@ -22,6 +23,33 @@ struct string_bytes {
 
 inline string_bytes bytes_of(SEXP chr) {
   return string_bytes{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
+}
+
+// Counts `n` bytes copied or compared within strings as work: a slice of
+// `bytes_per_check` bytes counts as `check_every` units, so that a run of
+// long pieces is checked as often as one long string. Inside a region.
+inline void count_bytes(std::size_t n) {
+  constexpr std::size_t bytes_per_unit = bytes_per_check / static_cast<std::size_t>(check_every);
+  count_work(static_cast<R_xlen_t>(n / bytes_per_unit));
+}
+
+// Copies `from` into `to` (which lives outside any region), a long string
+// in slices with an interrupt check after each, so that copying a separator
+// or a target of a gigabyte can be interrupted like copying the pieces.
+inline void copy_bytes(std::string& to, string_bytes from) {
+  if (from.size <= bytes_per_check) {
+    to.assign(from.data, from.size);
+    return;
+  }
+  to.clear();
+  to.reserve(from.size);
+  r_safe([&] {
+    for (std::size_t at = 0; at < from.size; at += bytes_per_check) {
+      std::size_t n = from.size - at < bytes_per_check ? from.size - at : bytes_per_check;
+      to.append(from.data + at, n);
+      count_bytes(n);
+    }
+  });
 }
 
 // Bytes with the encoding that R marks them with as an R string: CE_NATIVE,

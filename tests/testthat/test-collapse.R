@@ -204,37 +204,109 @@ test_that("a joined string beyond R's limit is refused", {
 })
 
 test_that("an interrupt within one long string is acted on at once", {
-  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 2 GiB)")
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 3 GiB)")
   skip_on_os("windows")
-  # In a child R process, which sends itself SIGINT while a routine copies
-  # or translates strings of hundreds of megabytes, and reports how long
-  # after the signal the interrupt reached R.
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
+  # Strings of hundreds of megabytes copied or translated, and a separator
+  # of a gigabyte copied though a single piece never uses it.
+  expect_interrupted_soon(
+    c("wide <- strrep('\\xe9', 3e8)",
+      "Encoding(wide) <- 'latin1'",
+      "long <- strrep('abcdefgh', 2^23)",
+      "big <- strrep('a', 1e9)"),
+    list(translate = "paste_collapse(wide, '-')",
+         `translate in a list` = "paste_collapse_list(list('a', wide), '-')",
+         copy = "paste_collapse(rep(long, 16), '')",
+         `copy in a list` = "paste_collapse_list(list('a', rep(long, 16)), '')",
+         `copy of the separator` = "paste_collapse('a', big)",
+         `copy of the separator, in a list` = "paste_collapse_list(list('a'), big)")
+  )
+})
+
+test_that("a long string's slices join to its whole translation, whatever lies at their edges", {
+  skip_if_not(isTRUE(l10n_info()[["UTF-8"]]), "needs a UTF-8 session")
+  # A latin1 piece makes the join translate the long native piece, a
+  # megabyte at a time. Each sequence is placed so that one of its bytes
+  # falls on the first slice edge, for edges 2^20 - 1, 2^20 and 2^20 + 1.
+  sequences <- list(
+    emoji = "\xf0\x9f\x98\x80",
+    emoji_then_stray = "\xf0\x9f\x98\x80\x80",
+    euro = "\xe2\x82\xac",
+    e_acute = "\xc3\xa9",
+    strays = strrep("\x80", 7),
+    cut_short = "\xf0\x9f\x98a",
+    lead_alone = "\xc3a",
+    five_byte_lead = "\xf8\x88\x80\x80\x80",
+    invalid_lead = "\xff\x80\x80"
+  )
+  l1 <- latin1("\u00e9")
+  problems <- character()
+  for (edge in 2^20 + (-1:1)) {
+    for (name in names(sequences)) {
+      sq <- sequences[[name]]
+      for (offset in seq_len(nchar(sq, type = "bytes"))) {
+        s <- paste0(strrep("a", edge - offset + 1), sq, "b")
+        Encoding(s) <- "unknown"
+        x <- c(s, l1)
+        if (!identical(paste_collapse(x, ""), paste(x, collapse = "")) ||
+            !identical(paste_collapse_list(list(x), "-"), paste(x, collapse = "-"))) {
+          problems <- c(problems, sprintf("%s at byte %d of edge %d", name, offset, edge))
+        }
+      }
+    }
+  }
+  expect_identical(problems, character())
+})
+
+# Runs `code` in a child R process (as in_child()) whose virtual memory is
+# limited to `kb` kilobytes by the shell's ulimit.
+in_limited_child <- function(code, kb) {
+  script <- tempfile("tarnbeck-child-", fileext = ".R")
+  result <- tempfile("tarnbeck-child-", fileext = ".rds")
+  on.exit(unlink(c(script, result)))
   writeLines(c(
-    "library(tarnbeck)",
-    "wide <- strrep('\\xe9', 3e8)",
-    "Encoding(wide) <- 'latin1'",
-    "long <- strrep('abcdefgh', 2^23)",
-    "run <- function(label, f) {",
-    "  stamp <- tempfile()",
-    "  system2('sh', c('-c', shQuote(sprintf('sleep 0.2; date +%%s.%%N > %s; kill -INT %d', stamp, Sys.getpid()))), wait = FALSE)",
-    "  got <- tryCatch({ f(); 'finished' }, interrupt = function(i) 'interrupted')",
-    "  caught <- as.numeric(Sys.time())",
-    "  while (!file.exists(stamp) || length(readLines(stamp)) == 0) Sys.sleep(0.05)",
-    "  cat(label, got, caught - as.numeric(readLines(stamp)), '\\n', sep = '\\t')",
-    "}",
-    "run('translate', function() paste_collapse(wide, '-'))",
-    "run('translate in a list', function() paste_collapse_list(list('a', wide), '-'))",
-    "run('copy', function() paste_collapse(rep(long, 16), ''))",
-    "run('copy in a list', function() paste_collapse_list(list('a', rep(long, 16)), ''))"
+    sprintf("give <- function(x) saveRDS(x, %s)", deparse(result)),
+    "suppressPackageStartupMessages(library(tarnbeck))",
+    code
   ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), stdout = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
-  rows <- strsplit(grep("\t", out, value = TRUE), "\t")
-  expect_length(rows, 4)
-  for (row in rows) {
-    expect_identical(row[[2]], "interrupted", label = row[[1]])
-    expect_lt(as.numeric(row[[3]]), 0.5, label = row[[1]])
+  command <- sprintf("ulimit -v %d && exec %s --vanilla %s", as.integer(kb),
+                     shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  output <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE, stderr = TRUE,
+                                     env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))))
+  if (!file.exists(result)) {
+    return(paste(c("the child R gave nothing:", utils::tail(output, 10)), collapse = "\n"))
+  }
+  readRDS(result)
+}
+
+test_that("a long join takes about twice its text at the peak, whatever its first pieces suggest", {
+  skip_on_cran()
+  skip_on_os(c("windows", "mac", "solaris"))
+  # Sanitizers reserve more address space than any limit allows.
+  skip_if(grepl("asan|valgrind", Sys.getenv("LD_PRELOAD")), "under a sanitizer")
+  # Long first pieces, then millions of short ones: a guess from the first
+  # pieces would be far too high. Under a limit of what the process holds
+  # and a few hundred megabytes more, paste() and tarnbeck both join it,
+  # and neither raises the peak of virtual memory by much more than twice
+  # the text.
+  code <- c(
+    "peak <- function() as.numeric(gsub('[^0-9]', '', grep('^VmPeak', readLines('/proc/self/status'), value = TRUE)))",
+    "size <- function() as.numeric(gsub('[^0-9]', '', grep('^VmSize', readLines('/proc/self/status'), value = TRUE)))",
+    "x <- c(rep(strrep('a', 2^16), 257), rep('b', 3e6))",
+    "run <- function(f) { before <- peak(); n <- tryCatch(nchar(f()), error = conditionMessage); list(n = n, mb = (peak() - before) / 1024) }",
+    "size_kb <- size()",
+    "give(list(size_kb = size_kb,",
+    "  paste = run(function() paste(x, collapse = '')),",
+    "  vector = run(function() paste_collapse(x, '')),",
+    "  list = run(function() paste_collapse_list(list(x), ''))))"
+  )
+  probe <- in_child(code)
+  expect_type(probe, "list")
+  got <- in_limited_child(code, probe$size_kb + 400 * 1024)
+  expect_type(got, "list")
+  text <- as.integer(257 * 2^16 + 3e6)
+  expect_identical(got$paste$n, text)
+  for (name in c("vector", "list")) {
+    expect_identical(got[[name]]$n, text, label = name)
+    expect_lt(got[[name]]$mb, 2.5 * text / 2^20 + 16, label = name)
   }
 })

@@ -131,3 +131,28 @@ test_that("a list in which nothing changes is the input itself, not a copy", {
     untracemem(x)
   }
 })
+
+test_that("a call cut short leaves no memory behind", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 2 GiB)")
+  skip_if_not(file.exists("/proc/self/status"), "needs /proc")
+  # In a child R process: resident memory after gc(), before and after a
+  # call on a vector of 40 million strings is cut short by a time limit
+  # while it notes the strings it keeps, and after calls that remove
+  # nothing.
+  got <- in_child(c(
+    "rss <- function() as.numeric(gsub('[^0-9]', '', grep('^VmRSS', readLines('/proc/self/status'), value = TRUE))) / 1024",
+    "x <- list(rep(c('', 'a', 'b', 'c'), 1e7))",
+    "invisible(gc()); before <- rss()",
+    "setTimeLimit(elapsed = 0.1)",
+    "cut <- tryCatch({ remove_empty_strings(x); FALSE }, error = function(e) TRUE)",
+    "setTimeLimit()",
+    "invisible(gc()); after <- rss()",
+    "for (i in 1:3) remove_empty_strings(list('a'))",
+    "invisible(gc()); later <- rss()",
+    "give(list(cut = cut, after = after - before, later = later - before))"
+  ))
+  expect_type(got, "list")
+  expect_true(got$cut)
+  expect_lt(got$after, 32)
+  expect_lt(got$later, 32)
+})

@@ -150,3 +150,19 @@ test_that("interleave_strings() and correct_interleave() convert y first, x next
   expect_cpp_error(correct_interleave(NA, spy("x"), spy("y")), "Rcpp::not_compatible", "expecting a string")
   expect_identical(seen, c("y", "x"))
 })
+
+test_that("an interrupt is acted on at once while a long target is copied or compared", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 3 GiB)")
+  skip_on_os("windows")
+  # A target of a gigabyte copied though an empty vector of pieces needs no
+  # comparison; and many times that target compared with pieces that spell
+  # all of it, two long ones or many shorter ones.
+  expect_interrupted_soon(
+    c("big <- strrep('a', 1e9)",
+      "half <- strrep('a', 5e8)",
+      "many <- rep(strrep('a', 1e6), 500)"),
+    list(`copy of the target` = "correct_interleave(big, big, character())",
+         `comparison with long pieces` = "correct_interleave_list(rep(big, 20), rep(list(half), 20), rep(list(half), 20))",
+         `comparison with many pieces` = "correct_interleave_list(rep(big, 40), rep(list(many), 40), rep(list(many), 40))")
+  )
+})

@@ -110,3 +110,79 @@ test_that("the position is converted before the list, so its refusal comes first
   expect_not_compatible(nth_elem_num(spy, list(1)), "not compatible with requested type")
   expect_identical(seen, character())
 })
+
+test_that("an element without a class gives what converting all of it and picking gives", {
+  # The value and the warnings of `expr`.
+  outcome <- function(expr) {
+    warnings <- character()
+    value <- withCallingHandlers(expr, warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    list(value = value, warnings = warnings)
+  }
+  pick <- function(v, k) {
+    i <- if (k >= 0) k else length(v) + k + 1
+    if (i >= 1 && i <= length(v)) v[[i]] else v[NA_integer_][1]
+  }
+  cplx <- function(re, im) complex(real = re, imaginary = im)
+  elements <- list(
+    logical = c(TRUE, NA, FALSE),
+    integer = c(1L, NA, -2147483647L),
+    double = c(1.5, NA, NaN, Inf, -Inf, -0, 1e-300, 0.1 + 0.2, 123456789012345678, 1 / 3),
+    complex_real = c(1 + 0i, NA, cplx(Inf, 0), cplx(-0, 0)),
+    complex_imaginary_last = c(1 + 0i, 2 + 0i, 3 + 1i),
+    complex_imaginary_first = c(0 + 1i, 2 + 0i, NA),
+    complex_nan_beside_imaginary = c(cplx(NaN, 1), 2 + 0i),
+    complex_imaginary_nan = c(cplx(1, NaN), 2 + 0i),
+    complex_na_then_imaginary = c(NA, cplx(NaN, 0), 5 - 2i),
+    raw = as.raw(c(0, 10, 255))
+  )
+  for (name in names(elements)) {
+    x <- elements[[name]]
+    for (k in c(1L, 2L, -1L, 0L, length(x) + 1L)) {
+      label <- sprintf("%s, position %d", name, k)
+      expect_identical(outcome(nth_elem_num(list(x), k)), outcome(pick(as.numeric(x), k)), label = label)
+      expect_identical(outcome(nth_elem_chr(list(x), k)), outcome(pick(as.character(x), k)), label = label)
+    }
+  }
+  expect_identical(outcome(nth_elem_num(list(c(1 + 0i, 2 + 3i)), 1))$warnings,
+                   "imaginary parts discarded in coercion")
+})
+
+test_that("a classed element is converted whole, through its method", {
+  seen <- integer()
+  registerS3method("as.character", "tarnbeck_whole", function(x, ...) {
+    seen <<- c(seen, length(x))
+    paste0("w", seq_along(x))
+  })
+  x <- structure(1:5, class = "tarnbeck_whole")
+  expect_identical(nth_elem_chr(list(x, 1:5), -1), c("w5", "5"))
+  expect_identical(seen, 5L)
+  expect_identical(nth_elem_chr(list(factor(c("p", "q")), as.Date("2026-12-25")), -1), c("q", "2026-12-25"))
+  expect_identical(nth_elem_num(list(factor(c("p", "q")), as.Date("2026-12-25")), -1), c(2, 20812))
+})
+
+test_that("one value of a long element is read without converting the rest", {
+  skip_on_cran()
+  skip_if_not(file.exists("/proc/self/status"), "needs /proc")
+  # In a child R process: how far each call raises the process's peak of
+  # virtual memory. Converting the whole element would take hundreds of MB.
+  got <- in_child(c(
+    "peak <- function() as.numeric(gsub('[^0-9]', '', grep('^VmPeak', readLines('/proc/self/status'), value = TRUE)))",
+    "raws <- list(raw(5e7))",
+    "doubles <- list(as.double(seq_len(1e7)))",
+    "cplx <- list(complex(1e7))",
+    "growth <- function(f) { before <- peak(); f(); (peak() - before) / 1024 }",
+    "# From the smallest whole conversion up: memory freed stays under the peak.",
+    "give(c(",
+    "  complex = growth(function() nth_elem_num(cplx, -1)),",
+    "  raw = growth(function() nth_elem_num(raws, -1)),",
+    "  double = growth(function() nth_elem_chr(doubles, 1)),",
+    "  values = nth_elem_num(raws, -1) + as.numeric(nth_elem_chr(doubles, 1)) + nth_elem_num(cplx, 1)",
+    "))"
+  ))
+  expect_type(got, "double")
+  expect_identical(unname(got[["values"]]), 1)
+  for (name in c("raw", "double", "complex")) expect_lt(got[[name]], 32, label = name)
+})
