@@ -39,10 +39,22 @@ if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
 # fs (needed by testthat) links to libuv; without the system library its
 # build stops unless told to use the copy it bundles.
 if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
-message("installing into ", lib, ": ", paste(missing, collapse = ", "))
+# Parallel builds: as many as getOption("Ncpus") says, else as many as make
+# was told to run jobs (-j N; -j alone: one per core), else one at a time.
+ncpus <- getOption("Ncpus")
+if (is.null(ncpus)) {
+  words <- strsplit(Sys.getenv("MAKEFLAGS"), "[[:space:]]+")[[1]]
+  jobs <- regmatches(words, regexec("^(-j|--jobs=?)([0-9]*)$", words))
+  jobs <- Filter(length, jobs)
+  ncpus <- if (length(jobs) == 0) 1L
+           else if (nzchar(jobs[[1]][[3]])) as.integer(jobs[[1]][[3]])
+           else parallel::detectCores()
+}
+ncpus <- max(1L, as.integer(ncpus), na.rm = TRUE)
+message("installing into ", lib, " (", ncpus, " at a time): ", paste(missing, collapse = ", "))
 failed_builds <- character()
 withCallingHandlers(
-  install.packages(missing, lib = lib, Ncpus = max(1L, parallel::detectCores())),
+  install.packages(missing, lib = lib, Ncpus = ncpus),
   warning = function(w) {
     hit <- regmatches(conditionMessage(w), regexec("package '([^']+)' had non-zero exit status",
                                                    conditionMessage(w)))[[1]]
