@@ -58,9 +58,10 @@ format:
 # ROXYGEN_LIB: a library searched first for roxygen2 (document-check puts
 # there the version DESCRIPTION records).
 ROXYGEN_LIB ?=
+ROXYGEN_LIBS := $(if $(ROXYGEN_LIB),$(ROXYGEN_LIB):)$(R_LIBS)
 document: install
-	$(RSCRIPT) .ci/deps.R roxygen2
-	R_LIBS='$(if $(ROXYGEN_LIB),$(ROXYGEN_LIB):)$(R_LIBS)' $(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
+	R_LIBS='$(ROXYGEN_LIBS)' $(RSCRIPT) .ci/deps.R roxygen2
+	R_LIBS='$(ROXYGEN_LIBS)' $(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
 
 # Fails when `make document` would change man/ or NAMESPACE, made with the
 # roxygen2 version DESCRIPTION records.
