@@ -5,7 +5,7 @@
 # packages of DESCRIPTION's Config/Needs/NAME field, `--suggests` for those
 # of its Suggests field (R's own packages left out). With `--into-lib`, a
 # package counts as installed only when it is in that first library, so
-# that the library alone can load what it holds. The last line of a failure
+# that the library alone (with R's own) can load what it holds. The last line of a failure
 # names what could not be installed and why.
 args <- commandArgs(trailingOnly = TRUE)
 flags <- grepl("^--", args)
@@ -35,6 +35,14 @@ if (length(missing) == 0) quit(status = 0)
 repos <- getOption("repos")
 if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
   stop("no CRAN repository configured: set options(repos = ...) in ~/.Rprofile, then try again")
+}
+# With --into-lib, what the missing packages need goes into that library too,
+# unless R's own library has it, so that the library and R's alone load them.
+if ("--into-lib" %in% args) {
+  needed <- tools::package_dependencies(missing, db = available.packages(), recursive = TRUE,
+                                        which = c("Depends", "Imports", "LinkingTo"))
+  needed <- setdiff(unique(unlist(needed)), rownames(installed.packages(lib.loc = .Library)))
+  missing <- unique(c(missing, needed[!installed(needed)]))
 }
 # fs (needed by testthat) links to libuv; without the system library its
 # build stops unless told to use the copy it bundles.

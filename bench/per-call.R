@@ -78,7 +78,10 @@ one_round <- function(out) {
               `lapply([nzchar])` = lapply(l, function(v) v[nzchar(v)]))
     keep("list of short vectors", n, names(m$expression), per_call(m))
   }
-  utils::write.csv(do.call(rbind, rows), out, row.names = FALSE)
+  cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[[1]]),
+                  error = function(e) R.version$arch, warning = function(w) R.version$arch)
+  utils::write.csv(cbind(do.call(rbind, rows), r_version = format(getRversion()), machine = cpu,
+                         tarnbeck = format(packageVersion("tarnbeck"))), out, row.names = FALSE)
 }
 
 if (length(args) == 2 && args[[1]] == "--round") {
@@ -107,7 +110,8 @@ for (r in seq_len(rounds)) {
   from <- which(rev(cumprod(rev(faster))) == 1)
   results <- rbind(results, data.frame(round = r, measure = "break-even size", size = NA,
                                        contender = "paste_collapse() against paste()",
-                                       seconds = if (length(from)) ns[[min(from)]] else NA))
+                                       seconds = if (length(from)) ns[[min(from)]] else NA,
+                                       d[1, c("r_version", "machine", "tarnbeck")], row.names = NULL))
 }
 utils::write.csv(results, file.path("bench", "per-call.csv"), row.names = FALSE)
 
