@@ -20,12 +20,21 @@ local({
     ends <- which(lines == "```")
     lapply(starts, function(s) lines[s:min(ends[ends > s])])
   }
+  # knitr's fences read "``` r": written "```r", and runs of blank lines
+  # outside code (where hidden chunks were) as one.
   knit <- function(rmd, md) {
     suppressMessages(knitr::knit(rmd, output = md, quiet = TRUE, envir = globalenv(), encoding = "UTF-8"))
+    lines <- readLines(md, encoding = "UTF-8")
+    lines[lines == "``` r"] <- "```r"
+    fence <- cumsum(startsWith(lines, "```")) %% 2 == 1 | startsWith(lines, "```")
+    blank <- lines == "" & !fence
+    lines <- lines[!(blank & c(FALSE, utils::head(blank, -1)))]
+    writeLines(lines, md, useBytes = TRUE)
+    md
   }
 
   if (mode == "knit") {
-    knit(args[[3]], args[[4]])
+    invisible(knit(args[[3]], args[[4]]))
   } else if (mode == "count") {
     cat(length(chunks(args[[3]])))
   } else if (mode == "chunk") {
