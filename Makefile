@@ -71,13 +71,13 @@ document-check:
 # README.md knitted from README.Rmd in a fresh R session that finds tarnbeck
 # only through .libPaths() set to this library (see .ci/readme.sh).
 readme: install
-	$(RSCRIPT) .ci/deps.R --into-lib knitr
+	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
 	bash .ci/readme.sh knit '$(TARGET_LIB)'
 
 # Fails when README.md is not what `make readme` makes, or when one of its
 # R chunks run alone in a fresh session does not print what README.md shows.
 readme-check: install
-	$(RSCRIPT) .ci/deps.R --into-lib knitr
+	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
 	bash .ci/readme.sh check '$(TARGET_LIB)'
 
 build:
