@@ -96,12 +96,15 @@ gctorture: install
 	$(RSCRIPT) .ci/deps.R testthat
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
-# Peak memory in fresh processes first, then the timings and the report.
+# Peak memory in fresh processes first, then the timings and the report,
+# the cost of one call, README's cluster example and its interrupt paths.
 bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
 	$(RSCRIPT) bench/memory.R
 	$(RSCRIPT) bench/run.R
 	$(RSCRIPT) bench/per-call.R
+	$(RSCRIPT) bench/parallel.R
+	$(RSCRIPT) bench/interrupts.R
 
 # The figures and bench/RESULTS.md again from the committed CSV files,
 # without timing anything.
