@@ -15,6 +15,7 @@ export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
 .PHONY: site site-check
 .PHONY: all deps install test test-other-rcpp check-current-r format document document-check build check asan valgrind gctorture bench clean
+.PHONY: readme readme-check bench-plot
 
 all: install
 
@@ -23,9 +24,18 @@ all: install
 deps:
 	$(RSCRIPT) .ci/deps.R $(if $(LIB),--into-lib) Rcpp
 
-# --clean: the build leaves no object files in the work tree.
-install: deps
+# The installed copy's DESCRIPTION stands for the install: the package is
+# built again only when a file it is built from is newer (or the Rcpp it was
+# built with was installed again). --clean: the build leaves no object files
+# in the work tree.
+INSTALLED := $(TARGET_LIB)/$(PKG)/DESCRIPTION
+SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R man/*.Rd src/*.cpp src/*.h src/*.c src/Makevars*)
+
+install: $(INSTALLED)
+
+$(INSTALLED): $(SOURCES) $(wildcard $(TARGET_LIB)/Rcpp/DESCRIPTION) | deps
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
+	touch '$@'
 
 test: install
 	$(RSCRIPT) .ci/deps.R testthat
@@ -46,13 +56,30 @@ format:
 	clang-format -i src/*.cpp src/*.h
 
 # Documents the installed package, so that roxygen2 needs no build tools.
+# ROXYGEN_LIB: a library searched first for roxygen2 (document-check puts
+# there the version DESCRIPTION records).
+ROXYGEN_LIB ?=
+ROXYGEN_LIBS := $(if $(ROXYGEN_LIB),$(ROXYGEN_LIB):)$(R_LIBS)
 document: install
-	$(RSCRIPT) .ci/deps.R roxygen2
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
+	R_LIBS='$(ROXYGEN_LIBS)' $(RSCRIPT) .ci/deps.R roxygen2
+	R_LIBS='$(ROXYGEN_LIBS)' $(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_installed)'
 
-# Fails when `make document` would change man/ or NAMESPACE.
+# Fails when `make document` would change man/ or NAMESPACE, made with the
+# roxygen2 version DESCRIPTION records.
 document-check:
 	bash .ci/document-check.sh
+
+# README.md knitted from README.Rmd in a fresh R session that finds tarnbeck
+# only through .libPaths() set to this library (see .ci/readme.sh).
+readme: install
+	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
+	bash .ci/readme.sh knit '$(TARGET_LIB)'
+
+# Fails when README.md is not what `make readme` makes, or when one of its
+# R chunks run alone in a fresh session does not print what README.md shows.
+readme-check: install
+	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
+	bash .ci/readme.sh check '$(TARGET_LIB)'
 
 build:
 	$(R) CMD build --no-manual .
@@ -70,11 +97,21 @@ gctorture: install
 	$(RSCRIPT) .ci/deps.R testthat
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
-# Peak memory in fresh processes first, then the timings and the report.
+# Peak memory in fresh processes first, then the timings and the report,
+# the cost of one call, README's cluster example and its interrupt paths.
 bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
 	$(RSCRIPT) bench/memory.R
 	$(RSCRIPT) bench/run.R
+	$(RSCRIPT) bench/per-call.R
+	$(RSCRIPT) bench/parallel.R
+	$(RSCRIPT) bench/interrupts.R
+
+# The figures and bench/RESULTS.md again from the committed CSV files,
+# without timing anything.
+bench-plot: install
+	$(RSCRIPT) .ci/deps.R --needs=bench
+	TARNBECK_BENCH_REPORT_ONLY=true $(RSCRIPT) bench/run.R
 
 # The pkgdown website, in docs/ (not in git, nor in the tarball).
 site: install

@@ -5,7 +5,7 @@
 # packages of DESCRIPTION's Config/Needs/NAME field, `--suggests` for those
 # of its Suggests field (R's own packages left out). With `--into-lib`, a
 # package counts as installed only when it is in that first library, so
-# that the library alone can load what it holds. The last line of a failure
+# that the library alone (with R's own) can load what it holds. The last line of a failure
 # names what could not be installed and why.
 args <- commandArgs(trailingOnly = TRUE)
 flags <- grepl("^--", args)
@@ -36,13 +36,33 @@ repos <- getOption("repos")
 if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
   stop("no CRAN repository configured: set options(repos = ...) in ~/.Rprofile, then try again")
 }
+# With --into-lib, what the missing packages need goes into that library too,
+# unless R's own library has it, so that the library and R's alone load them.
+if ("--into-lib" %in% args) {
+  needed <- tools::package_dependencies(missing, db = available.packages(), recursive = TRUE,
+                                        which = c("Depends", "Imports", "LinkingTo"))
+  needed <- setdiff(unique(unlist(needed)), rownames(installed.packages(lib.loc = .Library)))
+  missing <- unique(c(missing, needed[!installed(needed)]))
+}
 # fs (needed by testthat) links to libuv; without the system library its
 # build stops unless told to use the copy it bundles.
 if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
-message("installing into ", lib, ": ", paste(missing, collapse = ", "))
+# Parallel builds: as many as getOption("Ncpus") says, else as many as make
+# was told to run jobs (-j N; -j alone: one per core), else one at a time.
+ncpus <- getOption("Ncpus")
+if (is.null(ncpus)) {
+  words <- strsplit(Sys.getenv("MAKEFLAGS"), "[[:space:]]+")[[1]]
+  jobs <- regmatches(words, regexec("^(-j|--jobs=?)([0-9]*)$", words))
+  jobs <- Filter(length, jobs)
+  ncpus <- if (length(jobs) == 0) 1L
+           else if (nzchar(jobs[[1]][[3]])) as.integer(jobs[[1]][[3]])
+           else parallel::detectCores()
+}
+ncpus <- max(1L, as.integer(ncpus), na.rm = TRUE)
+message("installing into ", lib, " (", ncpus, " at a time): ", paste(missing, collapse = ", "))
 failed_builds <- character()
 withCallingHandlers(
-  install.packages(missing, lib = lib, Ncpus = max(1L, parallel::detectCores())),
+  install.packages(missing, lib = lib, Ncpus = ncpus),
   warning = function(w) {
     hit <- regmatches(conditionMessage(w), regexec("package '([^']+)' had non-zero exit status",
                                                    conditionMessage(w)))[[1]]

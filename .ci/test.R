@@ -19,11 +19,14 @@ message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbec
 # R reports a PROTECT imbalance only on the error stream ("Warning: stack
 # imbalance in '.Call'"), never as a condition: keep that stream to look for
 # it, and pass it on afterwards.
+# A log (output not a terminal) gets one line per file, not a progress bar
+# redrawn after every expectation.
+reporter <- if (isatty(stdout())) ProgressReporter$new(show_praise = FALSE) else SummaryReporter$new(show_praise = FALSE)
 stderr_log <- file(tempfile("tarnbeck-stderr-"), open = "w+")
 sink(stderr_log, type = "message")
 results <- tryCatch(
   test_dir(dir, package = "tarnbeck", load_package = "installed", filter = filter,
-           reporter = ProgressReporter$new(show_praise = FALSE),
+           reporter = reporter,
            stop_on_failure = FALSE, stop_on_warning = FALSE),
   finally = sink(type = "message")
 )

@@ -29,6 +29,10 @@
 #'   becomes the four characters `<e9>` in its result, and the accented
 #'   letter in UTF-8 in this one.
 #'
+#' The rule holds for a single string too: a vector of one latin1 string
+#' gives that string's UTF-8 translation, marked `"UTF-8"`, not the string
+#' as it came in.
+#'
 #' @inheritSection tarnbeck-package Random-number state
 #' @param x A character vector. Logical, integer, double, complex and raw
 #'   vectors are converted with [as.character()] (a factor gives its labels).

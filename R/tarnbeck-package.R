@@ -43,10 +43,13 @@
 #' * `"std::bad_alloc"`: the memory for a joined string could not be had.
 #'
 #' An interrupt (Ctrl-C) during a call reaches the caller as an interrupt
-#' condition; when a calling handler resumes it, the call ends with the
-#' error "the call was interrupted". When R itself cannot allocate a result,
-#' its own error ("cannot allocate vector of size ...") comes through as it
-#' is.
+#' condition. Caught by `tryCatch(interrupt = )`, it ends the call at once,
+#' without a value. Resumed by a calling handler (`invokeRestart("resume")`),
+#' it lets R go on where it was: during the compiled work, the call finishes
+#' and returns its whole result; while the call runs R code for a conversion
+#' (an `as.character()` method), the call ends with the error "the call was
+#' interrupted". When R itself cannot allocate a result, its own error
+#' ("cannot allocate vector of size ...") comes through as it is.
 #'
 #' @section Random-number state:
 #' Every function of the package enters and leaves R's random-number scope,
@@ -54,6 +57,20 @@
 #' is not in the global environment yet, a call puts it there, seeded as
 #' [runif()] would seed it; when it is there, a call leaves it as it was.
 #'
+#' @examples
+#' paste_collapse(c("a", NA, "c"), "-")
+#' interleave_strings(c("a1", "a2"), c("b1", "b2", "b3"))
+#' nth_elem_chr(list(c("x", "y"), "z", character()), -1)
+#' remove_empty_strings(list(c("a", "", "b"), c("", NA)))
+#'
+#' # Errors are classed; the call is the one you made.
+#' tryCatch(paste_collapse("a", c("x", "y")),
+#'          "Rcpp::not_compatible" = function(e) conditionCall(e))
+#'
+#' # A join marks its result by one rule: a single latin1 string comes back
+#' # as its UTF-8 translation.
+#' latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
+#' Encoding(paste_collapse(latin1, "-"))
 #' @keywords internal
 "_PACKAGE"
 

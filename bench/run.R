@@ -9,6 +9,8 @@
 #
 # TARNBECK_BENCH_ONLY=op1,op2 times those operations alone and puts their new
 # rows in place of the old ones in bench/results.csv.
+# TARNBECK_BENCH_REPORT_ONLY=true (make bench-plot) times nothing: the figures
+# and bench/RESULTS.md are made again from bench/results.csv.
 #
 # tarnbeck's result is checked identical() to that of the test suite's plain
 # R version (tests/testthat/helper-reference.R), and every contender's to
@@ -214,7 +216,8 @@ if (length(only)) {
   if (!all(only %in% operations)) stop("no such operation: ", paste(setdiff(only, operations), collapse = ", "))
   workloads <- Filter(function(w) w$operation %in% only, workloads)
 }
-# TARNBECK_BENCH_REPORT_ONLY=true: redo the report from bench/results.csv.
+# TARNBECK_BENCH_REPORT_ONLY=true (make bench-plot): redo the figures and the
+# report from bench/results.csv without timing anything.
 if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true")) workloads <- list()
 for (w in workloads) {
   message(w$operation, ": ", w$label)
@@ -258,52 +261,102 @@ per_workload <- do.call(rbind, lapply(split(results, factor(key, unique(key))), 
              fastest_peer_name = if (nrow(valid)) valid$contender[which.min(valid$median_s)] else NA_character_)
 }))
 per_workload$speedup <- per_workload$fastest_peer / per_workload$tarnbeck
-per_workload$to_floor <- per_workload$tarnbeck / per_workload$floor
+per_workload$to_floor <- per_workload$floor / per_workload$tarnbeck
 main <- per_workload[per_workload$main, ]
 
 # ---- The figures -----------------------------------------------------------------------
 
+# Both figures read "higher is better": how many times longer the other way
+# takes than tarnbeck. The README's figure has one line per peer, so that each
+# point is read against the peer it stands for, and the workloads without
+# NA beside the others; tarnbeck's own median time is written under each size.
 ops <- unique(per_workload$operation)
-figure_ops <- unique(main$operation)
-size_labels <- function(at) formatC(at, format = "d", big.mark = ",")
+shown <- per_workload$main | grepl("(no NA)", per_workload$operation, fixed = TRUE)
+figure_ops <- unique(per_workload$operation[shown])
+size_labels <- function(at) {
+  vapply(at, function(a) {
+    if (a >= 1e6) paste0(a / 1e6, "M") else if (a >= 1e3) paste0(a / 1e3, "k") else as.character(a)
+  }, "")
+}
 ratio_labels <- function(at) paste0(format(at, trim = TRUE, drop0trailing = TRUE), "\u00d7")
-# One small panel per operation: the ratio `column` against the input size,
-# each point labelled with its value, dashed lines at `ref`.
-panels <- function(file, column, ylab, ref, title_of, heading, digits = 1) {
-  grDevices::png(file, width = 1500, height = 640, res = 110)
-  on.exit(grDevices::dev.off())
-  graphics::par(mfrow = c(2, ceiling(length(figure_ops) / 2)), mar = c(3.2, 3.4, 2.6, 0.6),
-                oma = c(1.6, 1.6, 2.2, 0), mgp = c(2, 0.6, 0), las = 1, cex.axis = 0.8)
-  y_all <- c(main[[column]], ref)
-  ylim <- range(y_all, na.rm = TRUE) * c(0.8, 1.35)
-  for (op in figure_ops) {
-    d <- main[main$operation == op & !is.na(main[[column]]), ]
+short_time <- function(s) {
+  unit <- cut(s, c(0, 1e-6, 1e-3, 1, Inf), labels = c("ns", "\u00b5s", "ms", "s"), right = FALSE)
+  scale <- c(ns = 1e9, "\u00b5s" = 1e6, ms = 1e3, s = 1)[as.character(unit)]
+  v <- s * scale
+  paste0(ifelse(v < 10, sprintf("%.1f", v), sprintf("%.0f", v)), as.character(unit))
+}
+peer_colours <- c("#1b6ca8", "#d1495b", "#3a9d5d", "#8a5a9e")
+
+# The lines of a panel: one per peer (time over tarnbeck's), or the floor's.
+peer_lines <- function(op) {
+  r <- results[results$operation == op & results$kind == "peer" & results$same, ]
+  t <- per_workload[per_workload$operation == op, c("workload", "size", "tarnbeck")]
+  r <- merge(r, t, by = c("workload", "size"))
+  r <- r[r$workload %in% per_workload$workload[shown & per_workload$operation == op], ]
+  lapply(split(r, factor(r$contender, unique(r$contender))), function(d) {
     d <- d[order(d$size), ]
-    graphics::plot(NA, xlim = range(main$size) * c(0.5, 3), ylim = ylim, log = "xy", axes = FALSE,
+    data.frame(size = d$size, ratio = d$median_s / d$tarnbeck)
+  })
+}
+floor_ratio_lines <- function(op) {
+  d <- per_workload[per_workload$operation == op & shown, ]
+  d <- d[order(d$size), ]
+  list(`C floor` = data.frame(size = d$size, ratio = d$floor / d$tarnbeck))
+}
+
+panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 1,
+                   ticks = c(0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500)) {
+  all <- lapply(figure_ops, lines_of)
+  ratios <- unlist(lapply(all, function(l) unlist(lapply(l, `[[`, "ratio"))))
+  ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.45, 2.2)
+  ncol <- 4
+  grDevices::png(file, width = 1800, height = 380 * ceiling(length(figure_ops) / ncol) + 120, res = 110)
+  on.exit(grDevices::dev.off())
+  graphics::par(mfrow = c(ceiling(length(figure_ops) / ncol), ncol), mar = c(3.4, 3.4, 2.2, 0.6),
+                oma = c(1.6, 1.6, 3.6, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.8)
+  for (k in seq_along(figure_ops)) {
+    op <- figure_ops[[k]]
+    l <- all[[k]]
+    d <- per_workload[per_workload$operation == op & shown, ]
+    d <- d[order(d$size), ]
+    graphics::plot(NA, xlim = range(d$size) * c(0.35, 2.8), ylim = ylim, log = "xy", axes = FALSE,
                    xlab = "", ylab = "", main = "")
-    graphics::title(main = op, cex.main = if (nchar(op) > 30) 0.8 else 0.95, line = 1.3)
-    graphics::mtext(title_of(d), side = 3, line = 0.35, cex = 0.62, col = "grey30")
-    graphics::abline(h = ref, lty = 2, col = "grey55")
-    xs <- c(3, 1e3, 1e5)
-    graphics::axis(1, at = xs, labels = size_labels(xs))
-    ys <- sort(unique(c(0.5, 1, 2, 5, 10, 20, 50, 100, ref)))
+    graphics::title(main = op, cex.main = if (nchar(op) > 30) 0.85 else 0.95, line = 0.8)
+    graphics::abline(h = 1, lty = 2, col = "grey55")
+    graphics::axis(1, at = d$size, labels = size_labels(d$size))
+    ys <- ticks[ticks >= ylim[[1]] & ticks <= ylim[[2]]]
     ys <- ys[ys >= ylim[[1]] & ys <= ylim[[2]]]
     graphics::axis(2, at = ys, labels = ratio_labels(ys))
     graphics::box(col = "grey70")
-    graphics::lines(d$size, d[[column]], type = "o", pch = 19, col = "#1b6ca8", lwd = 2)
-    graphics::text(d$size, d[[column]], sprintf("%.*f", digits, d[[column]]), pos = 3, cex = 0.7, col = "#1b6ca8")
+    for (j in seq_along(l)) {
+      graphics::lines(l[[j]]$size, l[[j]]$ratio, type = "o", pch = 18 + j, col = peer_colours[[j]], lwd = 1.8)
+    }
+    # The value of the lowest line at each size: the fastest other way.
+    low <- do.call(rbind, l)
+    low <- low[!is.na(low$ratio), ]
+    low <- do.call(rbind, lapply(split(low, low$size), function(s) s[which.min(s$ratio), ]))
+    graphics::text(low$size, low$ratio, sprintf("%.*f", digits, low$ratio), pos = 1, cex = 0.7, col = "grey15")
+    # tarnbeck's own median time at each size.
+    graphics::text(d$size, ylim[[1]] * 1.25, short_time(d$tarnbeck), cex = 0.7, col = "grey35")
+    if (legend) {
+      graphics::legend("topleft", legend = names(l), col = peer_colours[seq_along(l)], pch = 18 + seq_along(l),
+                       lwd = 1.8, cex = 0.68, bty = "n", inset = c(0, 0))
+    }
   }
-  graphics::mtext("input size (elements)", side = 1, outer = TRUE, cex = 0.8)
+  graphics::mtext("input size (elements); grey: tarnbeck's median time per call", side = 1, outer = TRUE, cex = 0.8)
   graphics::mtext(ylab, side = 2, outer = TRUE, cex = 0.8, las = 0)
-  graphics::mtext(heading, outer = TRUE, line = 0.6)
+  graphics::mtext(heading, outer = TRUE, line = 2)
+  graphics::mtext(note, outer = TRUE, line = 0.6, cex = 0.8, col = "grey25")
 }
 figure <- file.path("man", "figures", "speedup.png")
 dir.create(dirname(figure), recursive = TRUE, showWarnings = FALSE)
-panels(figure, "speedup", "times faster than the fastest base R, stringi or vctrs idiom", 1,
-       function(d) paste("vs", utils::tail(d$fastest_peer_name, 1)),
-       "How many times faster tarnbeck is than the fastest idiom you would write today")
-panels(file.path("bench", "floor.png"), "to_floor", "tarnbeck's time / the C floor's (dashed: 1 and 1.25)",
-       c(1, 1.25), function(d) "", "tarnbeck's time over the C floor's (bench/floor.c)", digits = 2)
+panels(figure, peer_lines, "the other way's time / tarnbeck's (higher is better for tarnbeck)",
+       "How many times longer each base R, stringi or vctrs way takes than tarnbeck",
+       "one line per way; the number under the lowest line: the fastest way's ratio; dashed: as fast as tarnbeck; (no NA): inputs without missing strings")
+panels(file.path("bench", "floor.png"), floor_ratio_lines, "the C floor's time / tarnbeck's (higher is better for tarnbeck)",
+       "The C floor's time over tarnbeck's (bench/floor.c)",
+       "1 (dashed): as fast as the floor; below 1: tarnbeck is slower than the floor", legend = FALSE, digits = 2,
+       ticks = c(0.5, 0.67, 0.8, 1, 1.25, 1.5, 2))
 
 # ---- RESULTS.md ---------------------------------------------------------------------------
 
@@ -384,7 +437,7 @@ detail$ratio <- ""
 for (i in seq_len(nrow(detail))) {
   if (detail$kind[[i]] == "tarnbeck") {
     p <- per_workload[per_workload$operation == detail$operation[[i]] & per_workload$workload == detail$workload[[i]], ]
-    detail$ratio[[i]] <- sprintf("speed-up %s over %s; %s x C floor", fmt_ratio(p$speedup), p$fastest_peer_name, fmt_ratio(p$to_floor))
+    detail$ratio[[i]] <- sprintf("speed-up %s over %s; C floor / tarnbeck %s", fmt_ratio(p$speedup), p$fastest_peer_name, fmt_ratio(p$to_floor))
   }
 }
 detail_body <- data.frame(
@@ -395,16 +448,24 @@ detail_body <- data.frame(
   rounds = detail$rounds, ratio = detail$ratio
 )
 
+# Where the timings were made: this run, or, when the report is only redone,
+# the run that timed them.
+made_by <- sprintf("Made by `make bench` on %s: %s, %d cores; %s; tarnbeck %s, Rcpp %s, stringi %s, bench %s.",
+                   format(Sys.Date()), cpu, parallel::detectCores(), R.version.string, packageVersion("tarnbeck"),
+                   packageVersion("Rcpp"), packageVersion("stringi"), packageVersion("bench"))
+report <- file.path("bench", "RESULTS.md")
+if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true") && file.exists(report)) {
+  before <- grep("^Made by `make bench`", readLines(report), value = TRUE)
+  if (length(before)) made_by <- before[[1]]
+}
 lines <- c(
   "# Benchmark results",
   "",
-  sprintf("Made by `make bench` on %s: %s, %d cores; %s; tarnbeck %s, Rcpp %s, stringi %s, bench %s.",
-          format(Sys.Date()), cpu, parallel::detectCores(), R.version.string, packageVersion("tarnbeck"),
-          packageVersion("Rcpp"), packageVersion("stringi"), packageVersion("bench")),
+  made_by,
   "",
-  "![tarnbeck's time over the C floor's, per operation and input size](floor.png)",
+  "![The C floor's time over tarnbeck's, per operation and input size](floor.png)",
   "",
-  "The README's figure, `man/figures/speedup.png`, shows the speed-up over the fastest peer.",
+  "The README's figure, `man/figures/speedup.png`, shows each peer's time over tarnbeck's.",
   "",
   "## Summary",
   "",
@@ -413,13 +474,14 @@ lines <- c(
   "write, each checked against simpler forms of itself; a peer whose result is not `identical()`",
   "to tarnbeck's takes no part. The `(no NA)` workloads hold no missing strings, so that",
   "`stri_flatten()` and `stri_join_list(sep =)` run as their users call them; elsewhere stringi",
-  "needs `stri_replace_na()` to give tarnbeck's result. *x C floor*: tarnbeck's median over that",
-  "of the routine of `bench/floor.c` for the same job (what each floor does is below); *3",
-  "elements*: the same on the smallest input. *growth*: tarnbeck's time from the second-largest",
+  "needs `stri_replace_na()` to give tarnbeck's result. *C floor / tarnbeck*: the median of the",
+  "routine of `bench/floor.c` for the same job (what each floor does is below) over tarnbeck's, so",
+  "that, as for the speed-up, higher is better and 1 is as fast as the floor; *3 elements*: the",
+  "same on the smallest input. *growth*: tarnbeck's time from the second-largest",
   "input to the largest, beside the floor's: where both grow faster than the input, the input",
   "has left the processor's caches.",
   "",
-  table_lines(c("operation", "speed-up over fastest peer", "x C floor", "x C floor, 3 elements", "growth"), summary_rows),
+  table_lines(c("operation", "speed-up over fastest peer", "C floor / tarnbeck", "C floor / tarnbeck, 3 elements", "growth"), summary_rows),
   "",
   floor_lines,
   memory_lines,

@@ -51,6 +51,10 @@ encoding instead: in a C session, a latin1 e with an acute accent
 becomes the four characters \verb{<e9>} in its result, and the accented
 letter in UTF-8 in this one.
 }
+
+The rule holds for a single string too: a vector of one latin1 string
+gives that string's UTF-8 translation, marked \code{"UTF-8"}, not the string
+as it came in.
 }
 
 \section{Random-number state}{

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Usage: bash .ci/readme.sh knit|check LIB
+#
+# knit: writes README.md from README.Rmd with knitr, in a fresh R session
+# that finds tarnbeck only through .libPaths() set in R to LIB: R_LIBS
+# unset, the personal and site libraries empty folders, no start-up files.
+# Worker processes such a session starts see none of LIB unless told.
+#
+# check: fails when README.md is not what knit makes, or when one of the
+# ```r chunks of README.md, run alone in another such session, does not
+# print what README.md shows under it (the #> lines).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=$1
+lib=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnbeck-readme.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/empty"
+bash .ci/bare-site.sh "$work/Renviron.site"
+
+fresh_r() {
+  env -u R_LIBS R_ENVIRON="$work/Renviron.site" R_LIBS_SITE="$work/empty" R_LIBS_USER="$work/empty" \
+    Rscript --no-init-file --no-environ .ci/readme.R "$lib" "$@"
+}
+
+case $mode in
+  knit)
+    fresh_r knit README.Rmd README.md
+    echo "wrote README.md"
+    ;;
+  check)
+    status=0
+    fresh_r knit README.Rmd "$work/README.md"
+    if ! diff -u README.md "$work/README.md" >&2; then
+      echo "README.md is not what make readme makes from README.Rmd: run make readme and commit the result" >&2
+      status=1
+    fi
+    chunks=$(fresh_r count README.md)
+    for i in $(seq 1 "$chunks"); do
+      fresh_r chunk README.md "$i" "$work" || status=1
+    done
+    [ $status -eq 0 ] && echo "README.md is what README.Rmd makes, and each of its $chunks R chunks prints what it shows when run alone"
+    exit $status
+    ;;
+  *)
+    echo "usage: bash .ci/readme.sh knit|check LIB" >&2
+    exit 2
+    ;;
+esac
