@@ -420,9 +420,9 @@ floor_lines <- c(
   "| `paste_collapse()` | reads each string's length, mark (refusing marked text) and bytes once, copying them with the separator into a buffer grown by doubling and kept across calls; one `Rf_mkCharLenCE()` |",
   "| `paste_collapse_list()` | the same for each element (type checked), the buffer kept across elements; an element of one unmarked string gives that string |",
   "| `interleave_strings()` | one allocation, each string stored once in its place |",
-  "| `interleave_string_list()` | the same per pair of elements (types checked) |",
+  "| `interleave_string_list()` | the same per pair of elements (types checked); one NA answer shared by every position that needs one |",
   "| `correct_interleave()` | compares the pieces in the first order with the target as they come, each piece's length and bytes read once, stopping at the first difference; the second order only if the first fails; then interleaves |",
-  "| `correct_interleave_list()` | the same per target |",
+  "| `correct_interleave_list()` | the same per target, the list elements asked for a few positions ahead; one shared NA answer |",
   "| `nth_elem_num()`, `nth_elem_chr()` | per element: a type check, its length, one read of the element wanted; the string wanted a few elements on is asked for ahead of its store |",
   "| `remove_empty_strings()` | per vector: looks for the first empty string (none: the vector itself), notes the positions kept after it in a buffer grown by doubling, then builds the result (and its names) from them |",
   ""
