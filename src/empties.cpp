@@ -10,7 +10,6 @@
 #include "operations.h"
 #include "region.h"
 #include "strings.h"
-#include "tokens.h"
 
 using namespace tarnbeck;
 
@@ -27,10 +26,11 @@ inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 // method, has a level of its own). Nothing of it lives in a frame that R
 // may jump over. Calls nested deeper than the pool note positions in an R
 // vector instead, which R frees whether or not the walk ends early.
+constexpr int buffered_levels = 64;
 class positions {
  public:
   positions() : level_(call_depth > 0 ? call_depth - 1 : 0) {
-    if (level_ < pooled_levels) {
+    if (level_ < buffered_levels) {
       // The buffer's length is its room: what it holds is overwritten.
       at_ = pool_[level_].data();
       room_ = static_cast<R_xlen_t>(pool_[level_].size());
@@ -51,7 +51,7 @@ class positions {
   R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
   // Lets go of what this walk took; call once, last.
   void release() {
-    if (level_ >= pooled_levels) {
+    if (level_ >= buffered_levels) {
       UNPROTECT(1);
     } else if (room_ > kept_room) {
       // A buffer grown for an unusually long vector is not kept.
@@ -62,12 +62,12 @@ class positions {
  private:
   static constexpr R_xlen_t first_room = 1024;
   static constexpr R_xlen_t kept_room = R_xlen_t{1} << 17;
-  static std::vector<R_xlen_t> pool_[pooled_levels];
+  static std::vector<R_xlen_t> pool_[buffered_levels];
 
   // May throw std::bad_alloc, or raise an R error deeper than the pool.
   void grow() {
     R_xlen_t room = room_ == 0 ? first_room : 2 * room_;
-    if (level_ < pooled_levels) {
+    if (level_ < buffered_levels) {
       std::vector<R_xlen_t>& buffer = pool_[level_];
       buffer.resize(static_cast<std::size_t>(room));
       at_ = buffer.data();
@@ -90,7 +90,7 @@ class positions {
   PROTECT_INDEX index_ = 0;
 };
 
-std::vector<R_xlen_t> positions::pool_[pooled_levels];
+std::vector<R_xlen_t> positions::pool_[buffered_levels];
 
 // `x` without its empty strings: `x` itself when it has none, else a new
 // vector of the other strings (and their names) in order. One read of each
@@ -173,11 +173,28 @@ bool is_data_frame(SEXP x) {
   return yes;
 }
 
+// `names` (the list's names when its elements were read) fitted to `n`
+// elements: R code run by a conversion may have changed them in place
+// (data.table's set() adds or drops a column and its name). Inside a region.
+SEXP names_for(SEXP names, R_xlen_t n) {
+  if (names == R_NilValue || XLENGTH(names) == n) {
+    return names;
+  }
+  R_xlen_t m = XLENGTH(names) < n ? XLENGTH(names) : n;
+  SEXP fitted = PROTECT(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t j = 0; j < n; ++j) {
+    SET_STRING_ELT(fitted, j, j < m ? STRING_ELT(names, j) : R_BlankString);
+  }
+  UNPROTECT(1);
+  return fitted;
+}
+
 }  // namespace
 
 Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   R_xlen_t n = x.size();
   SEXP x_sexp = x;
+  Rcpp::RObject names = r_safe([&] { return Rf_getAttrib(x_sexp, R_NamesSymbol); });
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
   bool changed = false, removed = false;
@@ -198,9 +215,10 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
       // Columns of different lengths are no data frame, and what data-frame
       // classes keep about the frame no longer holds: the plain list of the
       // columns, with their names.
-      Rf_setAttrib(out_sexp, R_NamesSymbol, Rf_getAttrib(x_sexp, R_NamesSymbol));
+      Rf_setAttrib(out_sexp, R_NamesSymbol, names_for(names, n));
     } else {
       SHALLOW_DUPLICATE_ATTRIB(out_sexp, x_sexp);
+      Rf_setAttrib(out_sexp, R_NamesSymbol, names_for(names, n));
     }
   });
   return out;

@@ -1,8 +1,8 @@
 // Why the library has a boundary of its own rather than Rcpp's
 // BEGIN_RCPP/END_RCPP or Rcpp::unwindProtect: those build the R condition
-// while C++ objects of the call may still be alive, call stop(), sys.calls()
-// and tryCatch() by their names (so a function of that name in the global
-// environment stands in), and lose the message when building the condition
+// while C++ objects of the call may still be alive, find the call for it by
+// evaluating sys.calls() in the global environment (so a function of that
+// name there stands in), and lose the message when building the condition
 // fails. Here a failure is first recorded with every C++ object of the call
 // gone, then handed to R with base R's own functions, and the message
 // survives in a plain buffer whatever else fails.
@@ -66,20 +66,6 @@ SEXP exception_condition(const std::exception& e) {
   });
 }
 
-// For exceptions of no known type: a "try-error" string, which stop() turns
-// into an ordinary R error with that message.
-SEXP unknown_exception_error(const char* message) {
-  return r_safe([&] {
-    SEXP text = PROTECT(Rf_mkString(message));
-    SEXP call = PROTECT(Rf_lang2(base.simple_error, text));
-    SEXP cond = PROTECT(Rf_eval(call, R_GlobalEnv));
-    Rf_setAttrib(text, R_ClassSymbol, Rf_mkString("try-error"));
-    Rf_setAttrib(text, Rf_install("condition"), cond);
-    UNPROTECT(3);
-    return text;
-  });
-}
-
 template <typename Build>
 void record(failure& f, const char* message, Build&& build) noexcept {
   f.kind = failure::error;
@@ -94,8 +80,8 @@ void record(failure& f, const char* message, Build&& build) noexcept {
   }
 }
 
-[[noreturn]] void raise_interrupt() {
-  SEXP call = PROTECT(Rf_lang1(base.raise_interrupt));
+[[noreturn]] void signal_caught_interrupt() {
+  SEXP call = PROTECT(Rf_lang1(base.signal_interrupt));
   Rf_eval(call, R_GlobalEnv);
   UNPROTECT(1);
   // Still here: interrupts are suspended, or a handler resumed the
@@ -119,8 +105,7 @@ void describe(failure& f, const std::exception& e) noexcept {
 }
 
 void describe_unknown(failure& f) noexcept {
-  static const char message[] = "c++ exception (unknown reason)";
-  record(f, message, [&] { return unknown_exception_error(message); });
+  record(f, "c++ exception (unknown reason)", [] { return R_NilValue; });
 }
 
 void raise_failure(const failure& f) {
@@ -128,8 +113,8 @@ void raise_failure(const failure& f) {
   switch (f.kind) {
     case failure::unwind:
       R_ContinueUnwind(f.payload);
-    case failure::interrupt:
-      raise_interrupt();
+    case failure::caught_interrupt:
+      signal_caught_interrupt();
     case failure::error:
       raise_error(f.payload, f.message);
     case failure::none:

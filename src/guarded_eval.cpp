@@ -44,7 +44,7 @@ SEXP guarded_eval(SEXP call) {
   });
 
   if (outcome == interrupt) {
-    throw Rcpp::internal::InterruptedException();
+    throw caught_interrupt();
   }
   if (outcome == error) {
     throw eval_error(message, encoding);

@@ -27,10 +27,14 @@ class eval_error : public std::exception {
   cetype_t encoding_;
 };
 
+// An interrupt condition caught in R code that a conversion evaluated: the
+// call ends, and the interrupt is signalled again once the call's C++
+// objects are gone.
+struct caught_interrupt {};
+
 // Evaluates `call` in the global environment as
 // tryCatch(list(evalq(call, globalenv())), error = identity, interrupt = identity):
-// an R error becomes `eval_error`, an interrupt
-// Rcpp::internal::InterruptedException. The value comes back wrapped in a
+// an R error becomes `eval_error`, an interrupt `caught_interrupt`. The value comes back wrapped in a
 // list without attributes, which no caught condition is, so no value can
 // pass for a condition. `call` must be protected; the value is not.
 SEXP guarded_eval(SEXP call);
