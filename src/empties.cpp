@@ -177,6 +177,7 @@ bool is_data_frame(SEXP x) {
 // elements: R code run by a conversion may have changed them in place
 // (data.table's set() adds or drops a column and its name). Inside a region.
 SEXP names_for(SEXP names, R_xlen_t n) {
+  assert_in_region();
   if (names == R_NilValue || XLENGTH(names) == n) {
     return names;
   }

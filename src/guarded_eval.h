@@ -34,9 +34,10 @@ struct caught_interrupt {};
 
 // Evaluates `call` in the global environment as
 // tryCatch(list(evalq(call, globalenv())), error = identity, interrupt = identity):
-// an R error becomes `eval_error`, an interrupt `caught_interrupt`. The value comes back wrapped in a
-// list without attributes, which no caught condition is, so no value can
-// pass for a condition. `call` must be protected; the value is not.
+// an R error becomes `eval_error`, an interrupt `caught_interrupt`. The
+// value comes back wrapped in a list without attributes, which no caught
+// condition is, so no value can pass for a condition. `call` must be
+// protected; the value is not.
 SEXP guarded_eval(SEXP call);
 
 }  // namespace tarnbeck

@@ -138,8 +138,8 @@ void for_each_character(SEXP list, Step&& step) {
 template <typename Step>
 void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
   const SEXP lists[2] = {x, y};
-  detail::for_each_character_n(
-      lists, [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0], elts[1]); });
+  detail::for_each_character_n(lists,
+                               [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0], elts[1]); });
 }
 
 }  // namespace tarnbeck
