@@ -1,6 +1,6 @@
-// What the library keeps for the life of the loaded library (src/init.cpp):
-// the base R functions it calls for its own purposes, and Rcpp's entry
-// points that it calls itself.
+// What the library keeps from loading on (src/init.cpp): the base R
+// functions it calls for its own purposes, and Rcpp's entry points that it
+// calls itself.
 #ifndef TARNBECK_BASE_FUNCTIONS_H
 #define TARNBECK_BASE_FUNCTIONS_H
 
@@ -9,22 +9,13 @@
 namespace tarnbeck {
 
 // Taken from the base namespace when the library is loaded and preserved
-// until it is unloaded, whatever happens to the bindings they came from.
+// for good, whatever happens to the bindings they came from.
 // Calls are built with these objects in function position, so that nothing
 // the global environment holds can stand in for them; S3 methods still
 // dispatch.
 struct base_function_set {
   SEXP as_character, as_list, condition_message, eval_q, identity, is_data_frame, list, quote,
-      stop, try_catch;
-  // function() sys.call(-1), base's own sys.call in its body: called from
-  // the library, it gives the call of the innermost R function running.
-  SEXP caller_call;
-  // Signals again an interrupt condition that a conversion's guard caught,
-  // as R delivers an interrupt, in R's API: calling and exiting handlers for
-  // "interrupt" see it, with a "resume" restart; unhandled, it runs the
-  // error hook (options(error)) and ends at top level. Returns only when a
-  // handler resumes it.
-  SEXP signal_interrupt;
+      stop, sys_call, try_catch;
 };
 extern base_function_set base;
 

@@ -9,6 +9,8 @@
 
 #include "failure.h"
 
+#include <R_ext/Parse.h>
+
 #include <cstdio>
 #include <string>
 #include <typeinfo>
@@ -19,6 +21,34 @@
 namespace tarnbeck {
 
 namespace {
+
+// A function made by evaluating `definition` in the base namespace, so that
+// its body finds base's own functions. Made when it is needed, so that the
+// library keeps nothing that R code could be handed.
+SEXP base_closure(const char* definition) {
+  SEXP text = PROTECT(Rf_mkString(definition));
+  ParseStatus status;
+  SEXP parsed = PROTECT(R_ParseVector(text, 1, &status, R_NilValue));
+  if (status != PARSE_OK || XLENGTH(parsed) != 1) {
+    Rf_error("could not make the library's function '%s'", definition);
+  }
+  SEXP fn = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseNamespace);
+  UNPROTECT(2);
+  return fn;
+}
+
+// The call of the innermost R function running: base's sys.call(-1),
+// called from a function of no arguments. Inside a region.
+SEXP caller_call() {
+  assert_in_region();
+  SEXP body = PROTECT(Rf_lang2(base.sys_call, Rf_ScalarInteger(-1)));
+  SEXP definition = PROTECT(Rf_lang4(Rf_install("function"), R_NilValue, body, R_NilValue));
+  SEXP fn = PROTECT(Rf_eval(definition, R_BaseNamespace));
+  SEXP call = PROTECT(Rf_lang1(fn));
+  SEXP out = Rf_eval(call, R_GlobalEnv);
+  UNPROTECT(4);
+  return out;
+}
 
 // The first element of the condition's class.
 std::string condition_class(const std::exception& e) {
@@ -40,8 +70,7 @@ SEXP exception_condition(const std::exception& e) {
   const eval_error* from_r = dynamic_cast<const eval_error*>(&e);
   cetype_t encoding = from_r != nullptr ? from_r->encoding() : CE_NATIVE;
   return r_safe([&] {
-    SEXP caller = PROTECT(Rf_lang1(base.caller_call));
-    SEXP call = PROTECT(Rf_eval(caller, R_GlobalEnv));
+    SEXP call = PROTECT(caller_call());
     SEXP stack = PROTECT(rcpp_get_stack_trace());
     rcpp_set_stack_trace(R_NilValue);
     SEXP cond = PROTECT(Rf_allocVector(VECSXP, 3));
@@ -61,7 +90,7 @@ SEXP exception_condition(const std::exception& e) {
     SET_STRING_ELT(cls, 2, Rf_mkChar("error"));
     SET_STRING_ELT(cls, 3, Rf_mkChar("condition"));
     Rf_setAttrib(cond, R_ClassSymbol, cls);
-    UNPROTECT(7);
+    UNPROTECT(6);
     return cond;
   });
 }
@@ -80,10 +109,23 @@ void record(failure& f, const char* message, Build&& build) noexcept {
   }
 }
 
+// Signals the interrupt again as R delivers one, in R's API: calling and
+// exiting handlers for "interrupt" see it, with a "resume" restart;
+// unhandled, it runs the error hook (options(error)), as R's own delivery
+// does, and ends at top level, where invokeRestart("abort") alone would
+// skip the hook.
 [[noreturn]] void signal_caught_interrupt() {
-  SEXP call = PROTECT(Rf_lang1(base.signal_interrupt));
+  SEXP fn = PROTECT(
+      base_closure("function() withRestarts({"
+                   "  signalCondition(structure(list(), class = c(\"interrupt\", \"condition\")));"
+                   "  hook <- getOption(\"error\");"
+                   "  if (is.expression(hook)) for (e in hook) eval(e, globalenv())"
+                   "  else if (is.language(hook)) eval(hook, globalenv());"
+                   "  invokeRestart(\"abort\")"
+                   "}, resume = function() NULL)"));
+  SEXP call = PROTECT(Rf_lang1(fn));
   Rf_eval(call, R_GlobalEnv);
-  UNPROTECT(1);
+  UNPROTECT(2);
   // Still here: interrupts are suspended, or a handler resumed the
   // interrupt. The call has no result all the same.
   Rf_error("the call was interrupted");

@@ -4,7 +4,6 @@
 
 #include "base_functions.h"
 
-#include <R_ext/Parse.h>
 #include <R_ext/Rdynload.h>
 
 #include "interrupts.h"
@@ -58,10 +57,6 @@ extern const R_CallMethodDef call_methods[] = {
 
 namespace {
 
-// The list that keeps `base`'s objects alive, preserved from loading to
-// unloading. No R code can reach it.
-SEXP kept = nullptr;
-
 // Evaluating the symbol in the base namespace finds base's own binding and
 // forces it if it is a promise.
 SEXP find_base(const char* name) {
@@ -69,20 +64,6 @@ SEXP find_base(const char* name) {
   if (!Rf_isFunction(fn)) {
     Rf_error("Failed to find 'base::%s()'", name);
   }
-  return fn;
-}
-
-// A function made by evaluating `definition` in the base namespace, so that
-// its body finds base's own functions.
-SEXP base_closure(const char* definition) {
-  SEXP text = PROTECT(Rf_mkString(definition));
-  ParseStatus status;
-  SEXP parsed = PROTECT(R_ParseVector(text, 1, &status, R_NilValue));
-  if (status != PARSE_OK || XLENGTH(parsed) != 1) {
-    Rf_error("could not make the library's function '%s'", definition);
-  }
-  SEXP fn = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseNamespace);
-  UNPROTECT(2);
   return fn;
 }
 
@@ -100,29 +81,19 @@ void find_base_functions() {
       {&base.list, "list"},
       {&base.quote, "quote"},
       {&base.stop, "stop"},
+      {&base.sys_call, "sys.call"},
       {&base.try_catch, "tryCatch"},
   };
   constexpr int n = sizeof(wanted) / sizeof(wanted[0]);
-  SEXP keep = PROTECT(Rf_allocVector(VECSXP, n + 2));
+  SEXP keep = PROTECT(Rf_allocVector(VECSXP, n));
   for (int i = 0; i < n; ++i) {
     *wanted[i].slot = find_base(wanted[i].name);
     SET_VECTOR_ELT(keep, i, *wanted[i].slot);
   }
-  base.caller_call = base_closure("function() sys.call(-1)");
-  SET_VECTOR_ELT(keep, n, base.caller_call);
-  // R's own delivery of an unhandled interrupt runs the error hook before
-  // it ends at top level; invokeRestart("abort") alone would skip it.
-  base.signal_interrupt = base_closure(
-      "function() withRestarts({"
-      "  signalCondition(structure(list(), class = c(\"interrupt\", \"condition\")));"
-      "  hook <- getOption(\"error\");"
-      "  if (is.expression(hook)) for (e in hook) eval(e, globalenv())"
-      "  else if (is.language(hook)) eval(hook, globalenv());"
-      "  invokeRestart(\"abort\")"
-      "}, resume = function() NULL)");
-  SET_VECTOR_ELT(keep, n + 1, base.signal_interrupt);
+  // No R code can reach the list. R does not call an unload function of a
+  // library that turns dynamic symbol lookup off, so every load keeps its
+  // list for good: a few cells.
   R_PreserveObject(keep);
-  kept = keep;
   UNPROTECT(1);
 }
 
@@ -164,15 +135,6 @@ void R_init_tarnbeck(DllInfo* dll) {
   R_registerRoutines(dll, NULL, tarnbeck::call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   tarnbeck::find_base_functions();
-}
-
-// Unloading (the namespace's .onUnload(), or dyn.unload()) lets go of what
-// the library kept, so loading it again leaves memory as it was.
-void R_unload_tarnbeck(DllInfo*) {
-  if (tarnbeck::kept != nullptr) {
-    R_ReleaseObject(tarnbeck::kept);
-    tarnbeck::kept = nullptr;
-  }
 }
 
 }  // extern "C"
