@@ -20,8 +20,9 @@ SEXP run(Body&& body) {
   const SEXP caller_token = current_token;
   const int level = call_depth;
   // A token of the call's own, made per call (a cons cell and a small raw
-  // vector, which R frees with the call), before the call's state changes,
-  // so that R's error if it cannot be allocated leaves nothing behind.
+  // vector, garbage once the call is over: it costs no more than keeping a
+  // pool), before the call's state changes, so that R's error if it cannot
+  // be allocated leaves nothing behind.
   SEXP own = PROTECT(R_MakeUnwindCont());
   current_token = own;
   call_depth = level + 1;
