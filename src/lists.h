@@ -60,6 +60,15 @@ class list_view {
     assert_in_region();
     return VECTOR_ELT(list_, i);
   }
+  // Element `i`, held by `keep` when the list is an ALTREP one: computed
+  // for this read, it may have no other owner. Inside a region.
+  SEXP held(R_xlen_t i, Rcpp::RObject& keep) const {
+    SEXP elt = (*this)[i];
+    if (array_ == nullptr) {
+      keep = elt;
+    }
+    return elt;
+  }
   // Asks for the element `ahead` places on.
   void prefetch(R_xlen_t i) const {
     if (array_ != nullptr && i + ahead < n_) {
@@ -97,10 +106,13 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
       for (; i < n; ++i) {
         for (int k = 0; k < N; ++k) {
           views[k].prefetch(i);
-          elts[k] = views[k][i];
+          elts[k] = views[k].held(i, keep[k]);
           plain = plain && TYPEOF(elts[k]) == STRSXP;
         }
         if (!plain) {
+          for (int k = N - 1; k >= 0; --k) {
+            keep[k] = elts[k];
+          }
           return;
         }
         step(i, static_cast<const SEXP*>(elts));
@@ -108,9 +120,6 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
       }
     });
     if (i < n) {
-      for (int k = N - 1; k >= 0; --k) {
-        keep[k] = elts[k];
-      }
       for (int k = N - 1; k >= 0; --k) {
         elts[k] = character_from_sexp(elts[k], made[k]);
       }
