@@ -103,9 +103,12 @@ rng_scope_fn exit_rng = nullptr;
 
 void find_rcpp() {
   rng_scope_fn enter = nullptr, exit = nullptr;
+  // Through void (*)(), as dl_func() does.
   r_safe([&] {
-    enter = reinterpret_cast<rng_scope_fn>(R_GetCCallable("Rcpp", "enterRNGScope"));
-    exit = reinterpret_cast<rng_scope_fn>(R_GetCCallable("Rcpp", "exitRNGScope"));
+    enter = reinterpret_cast<rng_scope_fn>(
+        reinterpret_cast<void (*)()>(R_GetCCallable("Rcpp", "enterRNGScope")));
+    exit = reinterpret_cast<rng_scope_fn>(
+        reinterpret_cast<void (*)()>(R_GetCCallable("Rcpp", "exitRNGScope")));
   });
   enter_rng = enter;
   exit_rng = exit;
