@@ -23,8 +23,8 @@ namespace tarnbeck {
 namespace {
 
 // A function made by evaluating `definition` in the base namespace, so that
-// its body finds base's own functions. Made when it is needed, so that the
-// library keeps nothing that R code could be handed.
+// its body finds base's own functions. Made when it is needed, so that a
+// load of the library keeps nothing but base's own functions.
 SEXP base_closure(const char* definition) {
   SEXP text = PROTECT(Rf_mkString(definition));
   ParseStatus status;
@@ -56,7 +56,7 @@ std::string condition_class(const std::exception& e) {
     return "Rcpp::eval_error";
   }
   std::string type;
-  // Rcpp's demangle() is found in Rcpp's library on first use, which may fail.
+  // Rcpp's demangle() calls into Rcpp's library, which allocates.
   r_safe([&] { type = demangle(typeid(e).name()); });
   return type;
 }
