@@ -16,7 +16,6 @@
 #include <typeinfo>
 
 #include "base_functions.h"
-#include "guarded_eval.h"
 
 namespace tarnbeck {
 

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "guarded_eval.h"
+#include "convert.h"
 #include "region.h"
 
 namespace tarnbeck {
@@ -16,7 +16,7 @@ namespace tarnbeck {
 // objects of that step are gone.
 struct failure {
   // caught_interrupt: an interrupt condition that the guard of a conversion
-  // caught in the R code it ran (guarded_eval.h). An interrupt anywhere else
+  // caught in the R code it ran (convert.cpp). An interrupt anywhere else
   // is an R jump like any other: `unwind`.
   enum kind_t { none, caught_interrupt, error, unwind } kind = none;
   // The R condition of an error (unprotected: the caller protects it at
