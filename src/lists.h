@@ -60,13 +60,16 @@ class list_view {
     assert_in_region();
     return VECTOR_ELT(list_, i);
   }
-  // Element `i`, held by `keep` when the list is an ALTREP one: computed
-  // for this read, it may have no other owner. Inside a region.
-  SEXP held(R_xlen_t i, Rcpp::RObject& keep) const {
-    SEXP elt = (*this)[i];
-    if (array_ == nullptr) {
-      keep = elt;
+  // Element `i`, held in slot `slot` of the list `holder` when the list is
+  // an ALTREP one: computed for this read, it may have no other owner.
+  // Inside a region.
+  SEXP held(R_xlen_t i, SEXP holder, R_xlen_t slot) const {
+    if (array_ != nullptr) {
+      return array_[i];
     }
+    assert_in_region();
+    SEXP elt = VECTOR_ELT(list_, i);
+    SET_VECTOR_ELT(holder, slot, elt);
     return elt;
   }
   // Asks for the element `ahead` places on.
@@ -97,7 +100,11 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
     views[k] = list_view::of(lists[k]);
   }
   R_xlen_t n = views[0].size();
-  Rcpp::RObject keep[N], made[N];
+  // The elements of the position being read, held without an Rcpp handle
+  // for each, which would cost the common path.
+  Rcpp::RObject keep(new_vector(VECSXP, N));
+  SEXP kept = keep;
+  Rcpp::RObject made[N];
   SEXP elts[N];
   R_xlen_t i = 0;
   while (i < n) {
@@ -106,12 +113,12 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
       for (; i < n; ++i) {
         for (int k = 0; k < N; ++k) {
           views[k].prefetch(i);
-          elts[k] = views[k].held(i, keep[k]);
+          elts[k] = views[k].held(i, kept, k);
           plain = plain && TYPEOF(elts[k]) == STRSXP;
         }
         if (!plain) {
-          for (int k = N - 1; k >= 0; --k) {
-            keep[k] = elts[k];
+          for (int k = 0; k < N; ++k) {
+            SET_VECTOR_ELT(kept, k, elts[k]);
           }
           return;
         }
