@@ -13,9 +13,9 @@ LIB ?=
 TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
 export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
-.PHONY: site site-check
-.PHONY: all deps install test test-other-rcpp check-current-r format document document-check build check asan valgrind gctorture bench clean
+.PHONY: all deps install test test-other-rcpp check-current-r format format-check document document-check build check asan valgrind gctorture bench clean
 .PHONY: readme readme-check bench-plot
+.PHONY: site site-check
 
 all: install
 
@@ -51,9 +51,25 @@ test-other-rcpp:
 check-current-r:
 	bash .ci/current-r.sh
 
-# The C++ sources in the style of .clang-format.
+# The C++ sources in the style of .clang-format, as Debian's clang-format 14
+# (package clang-format) writes it: other versions lay out some lines
+# differently, so they are refused.
+CLANG_FORMAT ?= $(shell command -v clang-format-14 || command -v clang-format)
+CLANG_FORMAT_OK = $(CLANG_FORMAT) --version 2>/dev/null | grep -q 'clang-format version 14\.' || \
+	{ echo "make format needs clang-format 14 (Debian's clang-format package); found: $(or $(CLANG_FORMAT),none)" >&2; exit 1; }
+
 format:
-	clang-format -i src/*.cpp src/*.h
+	@$(CLANG_FORMAT_OK)
+	$(CLANG_FORMAT) -i src/*.cpp src/*.h
+
+# Fails, showing the difference, when `make format` would change src/.
+format-check:
+	@$(CLANG_FORMAT_OK)
+	@status=0; for f in src/*.cpp src/*.h; do \
+	  $(CLANG_FORMAT) "$$f" | diff -u "$$f" - || status=1; \
+	done; \
+	if [ $$status -ne 0 ]; then echo "src/ is not as make format leaves it" >&2; fi; \
+	exit $$status
 
 # Documents the installed package, so that roxygen2 needs no build tools.
 # ROXYGEN_LIB: a library searched first for roxygen2 (document-check puts

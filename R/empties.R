@@ -25,6 +25,14 @@
 #' attributes that data-frame classes keep about the frame. A data frame
 #' that loses no strings stays a data frame.
 #'
+#' A data.table whose columns are only converted comes back as a data.table
+#' that shares with `x` the columns that needed no converting, its names and
+#' its self-reference (`.internal.selfref`), as
+#' `data.table::setDT(lapply(x, as.character))` does: changing the result by
+#' reference (`r[, a := "Z"]`, `data.table::set()`) changes `x` as well.
+#' To change one without the other, take `data.table::copy()` of `x` before
+#' the call, or of the result.
+#'
 #' @inheritSection tarnbeck-package Random-number state
 #' @param x A list of character vectors.
 #' @return A list as long as `x`, with the attributes of `x` (but for a data

@@ -39,6 +39,14 @@ different lengths, so it becomes the plain list of its cleaned columns
 with their names, and nothing else: no class, no row names, none of the
 attributes that data-frame classes keep about the frame. A data frame
 that loses no strings stays a data frame.
+
+A data.table whose columns are only converted comes back as a data.table
+that shares with \code{x} the columns that needed no converting, its names and
+its self-reference (\code{.internal.selfref}), as
+\code{data.table::setDT(lapply(x, as.character))} does: changing the result by
+reference (\code{r[, a := "Z"]}, \code{data.table::set()}) changes \code{x} as well.
+To change one without the other, take \code{data.table::copy()} of \code{x} before
+the call, or of the result.
 }
 \section{Random-number state}{
 

@@ -1,4 +1,6 @@
-// The base R functions that the library calls for its own purposes.
+// What the library keeps from loading on (src/init.cpp): the base R
+// functions it calls for its own purposes, and Rcpp's entry points that it
+// calls itself.
 #ifndef TARNBECK_BASE_FUNCTIONS_H
 #define TARNBECK_BASE_FUNCTIONS_H
 
@@ -6,27 +8,27 @@
 
 namespace tarnbeck {
 
-// Taken from the base namespace when the library is loaded. Calls are built
-// with these objects in function position, so that nothing the global
-// environment holds can stand in for them; S3 methods still dispatch.
+// Taken from the base namespace when the library is loaded and preserved
+// for good, whatever happens to the bindings they came from.
+// Calls are built with these objects in function position, so that nothing
+// the global environment holds can stand in for them; S3 methods still
+// dispatch.
 struct base_function_set {
   SEXP as_character, as_list, condition_message, eval_q, identity, is_data_frame, list, quote,
-      simple_error, stop, try_catch;
-  // function() sys.call(-1), base's own sys.call in its body: called from
-  // the library, it gives the call of the innermost R function running.
-  SEXP caller_call;
-  // An interrupt raised as R raises one, in R's API: calling and exiting
-  // handlers for "interrupt" see it, with a "resume" restart; unhandled, it
-  // ends at top level. Returns only when a handler resumes it.
-  SEXP raise_interrupt;
+      stop, sys_call, try_catch;
 };
 extern base_function_set base;
 
-// Fills `base` from `saved`, a list that an earlier load of the library
-// returned, or from the base namespace when it is not one. Returns the list
-// that keeps the functions, which the caller keeps alive. Called by
-// R_init_tarnbeck.
-SEXP find_base_functions(SEXP saved);
+// Rcpp's random-number scope, entered and left by every routine call.
+// Rcpp's library is asked for these on first use, inside a region of their
+// own: they are stored only once found, so a call made while Rcpp's
+// library is not loaded fails with R's error, every time, and leaves
+// nothing half-made. Once they are found, every other entry point that
+// Rcpp's headers look up is there too (Rcpp registers them all at once), so
+// none of the headers' own one-time lookups can fail. Each opens its own
+// regions.
+void enter_rng_scope();
+void exit_rng_scope();
 
 }  // namespace tarnbeck
 

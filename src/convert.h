@@ -11,6 +11,10 @@
 
 #include <Rcpp.h>
 
+#include <exception>
+#include <string>
+#include <utility>
+
 #include "strings.h"
 
 namespace tarnbeck {
@@ -39,6 +43,29 @@ SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
 
 // A double vector as it is; logical, integer, complex and raw vectors coerced.
 SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+
+// ---- Failures of the R code that a conversion runs ---------------------------------
+
+// An R error raised by R code that a conversion evaluated. R sees it with
+// the class "Rcpp::eval_error" and the R error's own message, with that
+// message's encoding mark: Rcpp's class of that name would decorate the
+// message.
+class eval_error : public std::exception {
+ public:
+  eval_error(std::string message, cetype_t encoding)
+      : message_(std::move(message)), encoding_(encoding) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  cetype_t encoding() const noexcept { return encoding_; }
+
+ private:
+  std::string message_;
+  cetype_t encoding_;
+};
+
+// An interrupt condition caught in R code that a conversion evaluated: the
+// call ends, and the interrupt is signalled again once the call's C++
+// objects are gone.
+struct caught_interrupt {};
 
 // ---- Results ----------------------------------------------------------------------
 

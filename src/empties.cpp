@@ -131,11 +131,29 @@ bool is_data_frame(SEXP x) {
   return yes;
 }
 
+// `names` (the list's names when its elements were read) fitted to `n`
+// elements: R code run by a conversion may have changed them in place
+// (data.table's set() adds or drops a column and its name). Inside a region.
+SEXP names_for(SEXP names, R_xlen_t n) {
+  assert_in_region();
+  if (names == R_NilValue || XLENGTH(names) == n) {
+    return names;
+  }
+  R_xlen_t m = XLENGTH(names) < n ? XLENGTH(names) : n;
+  SEXP fitted = PROTECT(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t j = 0; j < n; ++j) {
+    SET_STRING_ELT(fitted, j, j < m ? STRING_ELT(names, j) : R_BlankString);
+  }
+  UNPROTECT(1);
+  return fitted;
+}
+
 }  // namespace
 
 Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   R_xlen_t n = x.size();
   SEXP x_sexp = x;
+  Rcpp::RObject names = r_safe([&] { return Rf_getAttrib(x_sexp, R_NamesSymbol); });
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
   bool changed = false, removed = false;
@@ -157,9 +175,10 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
       // Columns of different lengths are no data frame, and what data-frame
       // classes keep about the frame no longer holds: the plain list of the
       // columns, with their names.
-      Rf_setAttrib(out_sexp, R_NamesSymbol, Rf_getAttrib(x_sexp, R_NamesSymbol));
+      Rf_setAttrib(out_sexp, R_NamesSymbol, names_for(names, n));
     } else {
       SHALLOW_DUPLICATE_ATTRIB(out_sexp, x_sexp);
+      Rf_setAttrib(out_sexp, R_NamesSymbol, names_for(names, n));
     }
   });
   return out;

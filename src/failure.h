@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "convert.h"
 #include "region.h"
 
 namespace tarnbeck {
@@ -14,7 +15,10 @@ namespace tarnbeck {
 // How a step of a call failed, recorded by `capture()` once the C++
 // objects of that step are gone.
 struct failure {
-  enum kind_t { none, interrupt, error, unwind } kind = none;
+  // caught_interrupt: an interrupt condition that the guard of a conversion
+  // caught in the R code it ran (convert.cpp). An interrupt anywhere else
+  // is an R jump like any other: `unwind`.
+  enum kind_t { none, caught_interrupt, error, unwind } kind = none;
   // The R condition of an error (unprotected: the caller protects it at
   // once; R_NilValue when it could not be built), or the token in which an
   // R jump waits.
@@ -25,10 +29,11 @@ struct failure {
   char message[8192];
 };
 
-// Record `e`, or an exception of no known type, in `f`. Building the
-// condition runs R code; an R jump out of it (an interrupt, a time limit)
-// is what the call then hands to R, in place of the error.
+// Record `e` in `f`. Building the condition runs R code; an R jump out of
+// it (an interrupt, a time limit) is what the call then hands to R, in place
+// of the error.
 void describe(failure& f, const std::exception& e) noexcept;
+// Record an exception of no known type: a plain R error.
 void describe_unknown(failure& f) noexcept;
 
 // Runs `fn` and records in `f` how it failed, if it did.
@@ -36,8 +41,8 @@ template <typename Fn>
 void capture(failure& f, Fn&& fn) noexcept {
   try {
     fn();
-  } catch (Rcpp::internal::InterruptedException&) {
-    f.kind = failure::interrupt;
+  } catch (caught_interrupt&) {
+    f.kind = failure::caught_interrupt;
   } catch (r_unwind& u) {
     f.kind = failure::unwind;
     f.payload = u.token;
@@ -48,8 +53,8 @@ void capture(failure& f, Fn&& fn) noexcept {
   }
 }
 
-// Tells R of the failure: R's stop() on the condition, an interrupt, or the
-// R jump resumed. Nothing of C++ may be alive in the caller's frames.
+// Tells R of the failure: R's stop() on the condition, the caught interrupt
+// signalled again, or the R jump resumed. Nothing of C++ may be alive in the caller's frames.
 [[noreturn]] void raise_failure(const failure& f);
 
 }  // namespace tarnbeck

@@ -21,9 +21,9 @@ extern R_xlen_t unchecked_work;
 // been done since the last check. The interrupt is an R jump: call this
 // inside a region.
 inline void count_work(R_xlen_t n) {
+  assert_in_region();
   unchecked_work += n;
   if (unchecked_work >= check_every) {
-    assert_in_region();
     unchecked_work = 0;
     R_CheckUserInterrupt();
   }
@@ -34,6 +34,7 @@ inline void count_work(R_xlen_t n) {
 // every slice was run. Inside a region.
 template <typename Body>
 bool in_slices(R_xlen_t n, Body&& body) {
+  assert_in_region();
   for (R_xlen_t lo = 0; lo < n;) {
     R_xlen_t hi = n - lo > check_every ? lo + check_every : n;
     if (!body(lo, hi)) {
@@ -52,6 +53,7 @@ constexpr std::size_t bytes_per_check = std::size_t{1} << 20;
 // Whether the `n` bytes at `a` and `b` are the same, compared in slices so
 // that an interrupt is acted on within a long string. Inside a region.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  assert_in_region();
   while (n > bytes_per_check) {
     if (std::memcmp(a, b, bytes_per_check) != 0) {
       return false;

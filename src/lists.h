@@ -38,6 +38,8 @@ inline Rcpp::List na_answers(R_xlen_t n) {
 // code. Made with list_view::of(); nothing in it needs destroying.
 class list_view {
  public:
+  // An empty view, to be assigned one made with of().
+  list_view() = default;
   static list_view of(SEXP list) {
     list_view view;
     r_safe([&] {
@@ -58,6 +60,18 @@ class list_view {
     assert_in_region();
     return VECTOR_ELT(list_, i);
   }
+  // Element `i`, held in slot `slot` of the list `holder` when the list is
+  // an ALTREP one: computed for this read, it may have no other owner.
+  // Inside a region.
+  SEXP held(R_xlen_t i, SEXP holder, R_xlen_t slot) const {
+    if (array_ != nullptr) {
+      return array_[i];
+    }
+    assert_in_region();
+    SEXP elt = VECTOR_ELT(list_, i);
+    SET_VECTOR_ELT(holder, slot, elt);
+    return elt;
+  }
   // Asks for the element `ahead` places on.
   void prefetch(R_xlen_t i) const {
     if (array_ != nullptr && i + ahead < n_) {
@@ -66,11 +80,63 @@ class list_view {
   }
 
  private:
-  list_view() = default;
   SEXP list_ = R_NilValue;
   const SEXP* array_ = nullptr;
   R_xlen_t n_ = 0;
 };
+
+namespace detail {
+
+// The walk of for_each_character() over `N` lists of one length, position
+// by position. At a position where an element is not a character vector,
+// the elements there are converted from the last list to the first, each
+// held (with what its conversion made) until the step has run: R code run
+// by one conversion may drop another list's element from its list, or an
+// ALTREP list may have computed it for this read alone.
+template <int N, typename Step>
+void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
+  list_view views[N] = {list_view::of(lists[0])};
+  for (int k = 1; k < N; ++k) {
+    views[k] = list_view::of(lists[k]);
+  }
+  R_xlen_t n = views[0].size();
+  // The elements of the position being read, held without an Rcpp handle
+  // for each, which would cost the common path.
+  Rcpp::RObject keep(new_vector(VECSXP, N));
+  SEXP kept = keep;
+  Rcpp::RObject made[N];
+  SEXP elts[N];
+  R_xlen_t i = 0;
+  while (i < n) {
+    bool plain = true;
+    r_safe([&] {
+      for (; i < n; ++i) {
+        for (int k = 0; k < N; ++k) {
+          views[k].prefetch(i);
+          elts[k] = views[k].held(i, kept, k);
+          plain = plain && TYPEOF(elts[k]) == STRSXP;
+        }
+        if (!plain) {
+          for (int k = 0; k < N; ++k) {
+            SET_VECTOR_ELT(kept, k, elts[k]);
+          }
+          return;
+        }
+        step(i, static_cast<const SEXP*>(elts));
+        count_work(1);
+      }
+    });
+    if (i < n) {
+      for (int k = N - 1; k >= 0; --k) {
+        elts[k] = character_from_sexp(elts[k], made[k]);
+      }
+      r_safe([&] { step(i, static_cast<const SEXP*>(elts)); });
+      ++i;
+    }
+  }
+}
+
+}  // namespace detail
 
 // Visits the elements of `list` in order, read as character vectors. A run
 // of elements that already are character vectors is visited inside one
@@ -79,74 +145,17 @@ class list_view {
 // and must keep no object with a destructor alive.
 template <typename Step>
 void for_each_character(SEXP list, Step&& step) {
-  list_view elts = list_view::of(list);
-  R_xlen_t n = elts.size();
-  Rcpp::RObject keep, made;
-  R_xlen_t i = 0;
-  while (i < n) {
-    SEXP other = R_NilValue;
-    r_safe([&] {
-      for (; i < n; ++i) {
-        elts.prefetch(i);
-        SEXP elt = elts[i];
-        if (TYPEOF(elt) != STRSXP) {
-          other = elt;
-          return;
-        }
-        step(i, elt);
-        count_work(1);
-      }
-    });
-    if (i < n) {
-      // An element of an ALTREP list may belong to no one else.
-      if (elts.data() == nullptr) {
-        keep = other;
-      }
-      SEXP elt = character_from_sexp(other, made);
-      r_safe([&] { step(i, elt); });
-      ++i;
-    }
-  }
+  const SEXP lists[1] = {list};
+  detail::for_each_character_n(lists, [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0]); });
 }
 
 // The same over two lists of one length, position by position; at each
 // position the element of `y` is converted before that of `x`.
 template <typename Step>
 void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
-  list_view xs = list_view::of(x), ys = list_view::of(y);
-  R_xlen_t n = xs.size();
-  Rcpp::RObject keep_x, keep_y, made_x, made_y;
-  R_xlen_t i = 0;
-  while (i < n) {
-    SEXP other_x = R_NilValue, other_y = R_NilValue;
-    r_safe([&] {
-      for (; i < n; ++i) {
-        xs.prefetch(i);
-        ys.prefetch(i);
-        SEXP a = xs[i], b = ys[i];
-        if (TYPEOF(a) != STRSXP || TYPEOF(b) != STRSXP) {
-          other_x = a;
-          other_y = b;
-          return;
-        }
-        step(i, a, b);
-        count_work(1);
-      }
-    });
-    if (i < n) {
-      // Elements of an ALTREP list may belong to no one else.
-      if (ys.data() == nullptr) {
-        keep_y = other_y;
-      }
-      if (xs.data() == nullptr) {
-        keep_x = other_x;
-      }
-      SEXP b = character_from_sexp(other_y, made_y);
-      SEXP a = character_from_sexp(other_x, made_x);
-      r_safe([&] { step(i, a, b); });
-      ++i;
-    }
-  }
+  const SEXP lists[2] = {x, y};
+  detail::for_each_character_n(lists,
+                               [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0], elts[1]); });
 }
 
 }  // namespace tarnbeck

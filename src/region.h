@@ -18,8 +18,6 @@
 #include <exception>
 #include <type_traits>
 
-#include "tokens.h"
-
 namespace tarnbeck {
 
 // An R jump that a region stopped, waiting in its continuation token. The
@@ -31,6 +29,16 @@ struct r_unwind {
 
 // How many regions are open on this thread's stack.
 extern int region_depth;
+
+// The continuation token of the running routine call, where a region parks
+// an R jump until the call's run() (run.h) resumes it. Every call makes its
+// own and puts its caller's back before it tells R anything, so a jump
+// waiting in one call's token is never overwritten by a call made while it
+// waits.
+extern SEXP current_token;
+
+// How many routine calls are running, nested in one another.
+extern int call_depth;
 
 inline void assert_in_region() {
 #ifdef TARNBECK_DEBUG

@@ -8,9 +8,9 @@
 
 #include <Rcpp.h>
 
+#include "base_functions.h"
 #include "failure.h"
 #include "region.h"
-#include "tokens.h"
 
 namespace tarnbeck {
 
@@ -19,15 +19,16 @@ template <typename Body>
 SEXP run(Body&& body) {
   const SEXP caller_token = current_token;
   const int level = call_depth;
-  // Calls nested beyond the pool make their tokens here, while the call's
-  // state is still the caller's, so that R's error if one cannot be
-  // allocated leaves nothing behind.
-  SEXP own = PROTECT(level < pooled_levels ? pooled_token(level, 0) : R_MakeUnwindCont());
+  // A token of the call's own, made per call (a cons cell and a small raw
+  // vector, garbage once the call is over: it costs no more than keeping a
+  // pool), before the call's state changes, so that R's error if it cannot
+  // be allocated leaves nothing behind.
+  SEXP own = PROTECT(R_MakeUnwindCont());
   current_token = own;
   call_depth = level + 1;
 
   failure f;
-  capture(f, [] { r_safe([] { Rcpp::internal::enterRNGScope(); }); });
+  capture(f, [] { enter_rng_scope(); });
   if (f.kind != failure::none) {
     call_depth = level;
     current_token = caller_token;
@@ -39,18 +40,20 @@ SEXP run(Body&& body) {
   capture(f, [&] { result = body(); });
   PROTECT(result);
   PROTECT(f.payload);
-  // When a jump waits in the call's token, leaving the scope needs another.
+  // When a jump waits in the call's token, leaving the scope needs another
+  // (R code run there may jump too), made with the caller's state in place
+  // for the same reason as the first.
   SEXP exit_token = own;
   if (f.kind == failure::unwind) {
     call_depth = level;
     current_token = caller_token;
-    exit_token = level < pooled_levels ? pooled_token(level, 1) : R_MakeUnwindCont();
+    exit_token = R_MakeUnwindCont();
     current_token = exit_token;
     call_depth = level + 1;
   }
   PROTECT(exit_token);
   failure exit;
-  capture(exit, [] { r_safe([] { Rcpp::internal::exitRNGScope(); }); });
+  capture(exit, [] { exit_rng_scope(); });
   PROTECT(exit.payload);
   call_depth = level;
   current_token = caller_token;

@@ -51,17 +51,18 @@ local_seed_binding <- function(fun, envir = parent.frame()) {
 
 # Runs the lines of R code `code` in a fresh R process that has this
 # library path and the environment variables `env` (such as "LC_ALL=C"),
-# with tarnbeck attached. The code hands its outcome back with give(x);
+# with tarnbeck attached (unless `attach` is FALSE). The code hands its
+# outcome back with give(x);
 # in_child() returns that, or, when the process ended without giving
 # anything (R halted), its last lines of output. `stack_kb`, when given,
 # is the C stack the process asks for (through the shell's ulimit).
-in_child <- function(code, env = character(), stack_kb = NULL) {
+in_child <- function(code, env = character(), attach = TRUE, stack_kb = NULL) {
   script <- tempfile("tarnbeck-child-", fileext = ".R")
   result <- tempfile("tarnbeck-child-", fileext = ".rds")
   on.exit(unlink(c(script, result)))
   writeLines(c(
     sprintf("give <- function(x) saveRDS(x, %s)", deparse(result)),
-    "suppressPackageStartupMessages(library(tarnbeck))",
+    if (attach) "suppressPackageStartupMessages(library(tarnbeck))",
     code
   ), script)
   lib_path <- paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))

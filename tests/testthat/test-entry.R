@@ -124,3 +124,75 @@ test_that("routines keep the random-number stream as it is", {
   try(paste_collapse(NULL, "-"), silent = TRUE)
   expect_identical(runif(3), expected)
 })
+
+test_that("nothing in the namespace breaks the tools that walk it, and nothing there keeps the library going", {
+  skip_on_cran()
+  # In a child R: walking a malformed object may crash R. Then every object
+  # of the namespace that is not a function (or a routine's registration, or
+  # R's own bookkeeping) goes, and a few garbage
+  # collections later an error and a restart through a call still arrive
+  # as they should.
+  got <- in_child(c(
+    'ns <- asNamespace("tarnbeck")',
+    'for (name in ls(ns, all.names = TRUE)) {',
+    '  obj <- get(name, envir = ns)',
+    '  utils::capture.output(utils::str(obj), utils::ls.str(ns))',
+    '  invisible(serialize(obj, NULL))',
+    '  stopifnot(isTRUE(all.equal(obj, obj)))',
+    '  if (!is.function(obj) && !inherits(obj, "NativeSymbolInfo") && !startsWith(name, ".__")) {',
+    '    suppressWarnings(utils::assignInNamespace(name, NULL, "tarnbeck"))',
+    '  }',
+    '}',
+    'for (i in 1:5) {',
+    '  junk <- lapply(1:1e5, function(i) list(1))',
+    '  gc()',
+    '}',
+    'registerS3method("as.character", "tarnbeck_boom", function(x, ...) stop("boom"))',
+    'registerS3method("as.character", "tarnbeck_jump", function(x, ...) invokeRestart("out"))',
+    'err <- tryCatch(paste_collapse(structure(1, class = "tarnbeck_boom"), "-"), error = function(e) class(e)[1])',
+    'jump <- withRestarts(paste_collapse(structure(1, class = "tarnbeck_jump"), "-"), out = function() "restarted")',
+    'give(list(err, jump, paste_collapse(c("a", "b"), "-")))'
+  ))
+  expect_identical(got, list("Rcpp::eval_error", "restarted", "a-b"))
+})
+
+test_that("without Rcpp's library every call fails with the same clean error", {
+  skip_on_cran()
+  # The library loaded on its own, in an R that cannot find Rcpp: the first
+  # call's lookup of Rcpp's entry points fails, and so must every other.
+  so <- getLoadedDLLs()[["tarnbeck"]][["path"]]
+  got <- in_child(c(
+    '.libPaths(character())',
+    'stopifnot(!requireNamespace("Rcpp", quietly = TRUE))',
+    sprintf('dyn.load(%s)', deparse(so)),
+    'call <- function() tryCatch(.Call("tarnbeck_PasteCollapse", "a", "-", PACKAGE = "tarnbeck"),',
+    '                            error = conditionMessage)',
+    'give(c(call(), call(), call()))'
+  ), env = "R_LIBS_SITE=/nonexistent", attach = FALSE)
+  expect_length(got, 3)
+  expect_match(got[1], "Rcpp")
+  expect_identical(got[2:3], got[c(1, 1)])
+})
+
+test_that("an interrupt caught in a conversion runs the error hook as R's own interrupt does", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # A real SIGINT that lands in an as.character() method, delivered first
+  # through a call of ours, then through R's own lapply(). Unhandled, each
+  # runs options(error) and then ends at the "abort" restart.
+  got <- in_child(c(
+    'hooked <- 0L',
+    'options(error = function() hooked <<- hooked + 1L)',
+    'registerS3method("as.character", "tarnbeck_sigint", function(x, ...) {',
+    '  tools::pskill(Sys.getpid(), tools::SIGINT)',
+    '  Sys.sleep(10)',
+    '  "not reached"',
+    '})',
+    'obj <- structure(1, class = "tarnbeck_sigint")',
+    'ours <- withRestarts(paste_collapse(obj, "-"), abort = function() "aborted")',
+    'ours_hooked <- hooked',
+    'theirs <- withRestarts(lapply(list(obj), as.character), abort = function() "aborted")',
+    'give(list(ours, ours_hooked, theirs, hooked))'
+  ))
+  expect_identical(got, list("aborted", 1L, "aborted", 2L))
+})

@@ -115,3 +115,41 @@ test_that("odd elements inside lists are answered the same way", {
   }
   expect_identical(problems, character())
 })
+
+test_that("R code run by a conversion that changes a list in place cannot reach freed memory", {
+  skip_on_cran()
+  skip_if_not_installed("data.table")
+  # The as.character() method of x[[1]] drops the column of y paired with
+  # it, then collects garbage and fills memory with doubles: the pair read
+  # before the method ran is what is interleaved. In a child R, since a
+  # freed element may crash R.
+  got <- in_child(c(
+    'y <- data.table::data.table(a = paste0(c("u", "v"), ""))',
+    'registerS3method("as.character", "tarnbeck_dropper", function(x, ...) {',
+    '  data.table::set(y, j = "a", value = NULL)',
+    '  gc()',
+    '  junk <<- lapply(1:1e4, function(i) c(1, 2))',
+    '  c("p", "q")',
+    '})',
+    'x <- list(structure(1, class = "tarnbeck_dropper"))',
+    'give(tryCatch(interleave_string_list(x, y), error = conditionMessage))'
+  ))
+  expect_identical(got, list(c("p", "u", "q", "v")))
+})
+
+test_that("a list given a column in place while it is read keeps one name per element", {
+  skip_if_not_installed("data.table")
+  registerS3method("as.character", "tarnbeck_grower", function(x, ...) {
+    data.table::set(dt, j = "c", value = c("s", "t"))
+    as.character(unclass(x))
+  })
+  grower <- structure(1:2, class = "tarnbeck_grower")
+  # With a string removed (the plain list of the columns) and without.
+  for (a in list(c("x", ""), c("x", "y"))) {
+    dt <- data.table::data.table(a = a, b = grower)
+    got <- remove_empty_strings(dt)
+    expect_identical(names(got), c("a", "b"), label = paste(a, collapse = ","))
+    expect_identical(got[["a"]], a[a != ""], label = paste(a, collapse = ","))
+    expect_identical(got[["b"]], c("1", "2"), label = paste(a, collapse = ","))
+  }
+})
