@@ -5,7 +5,7 @@
 # * every internal link, image, stylesheet and script of every page resolves
 #   to a file of the site (and an anchor to an id of its page), and every
 #   page loads Bootstrap's stylesheet from the site;
-# * every reference page with examples shows their output, and none an error.
+# * every reference page has examples and shows their output, and none an error.
 # Prints what it found and exits non-zero on the first kind of failure.
 args <- commandArgs(trailingOnly = TRUE)
 site <- normalizePath(args[[1]], mustWork = TRUE)
@@ -95,7 +95,7 @@ for (page in topics) {
   name <- basename(page)
   examples <- xml2::xml_find_first(doc, "//*[h2[@id='ref-examples']]")
   if (inherits(examples, "xml_missing")) {
-    cat(sprintf("%-30s no examples\n", name))
+    problem("reference/", name, ": no examples")
     next
   }
   class_has <- function(cls) sprintf(".//span[contains(concat(' ', normalize-space(@class), ' '), ' %s ')]", cls)
