@@ -37,7 +37,8 @@ cetype_t mark_of(marking m) {
 // through the string at hand would translate all of it).
 class mark_cache {
  public:
-  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates.
+  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates:
+  // inside a region.
   marking of(cetype_t ce) {
     if (ce == CE_NATIVE) {
       return as_native;
@@ -48,11 +49,12 @@ class mark_cache {
     return is_native(ce) ? as_native : as_utf8;
   }
 
-  // Whether the session's own encoding is UTF-8. Allocates.
+  // Whether the session's own encoding is UTF-8. Allocates: inside a region.
   bool is_utf8() { return is_native(CE_UTF8); }
 
  private:
   bool is_native(cetype_t ce) {
+    assert_in_region();
     int& known = ce == CE_UTF8 ? utf8_ : latin1_;
     if (known < 0) {
       // "\u00e9" in UTF-8 or latin1. R translates nothing that already is
@@ -99,6 +101,7 @@ struct rest_of_join {
   // The count, in slices with interrupt checks; one past R's limit at most,
   // enough for the refusal. Inside a region.
   std::size_t bytes() const {
+    assert_in_region();
     std::size_t sum = 0;
     in_slices(n - next, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t i = next + lo; i < next + hi; ++i) {
@@ -232,6 +235,7 @@ class join_text {
   // Exactly the room of the whole text: what is written, `n` bytes on their
   // way, and the pieces still to come. Inside a region.
   void count_rest(std::size_t n) {
+    assert_in_region();
     std::size_t total = size() + n;
     total += rest_->bytes();
     counted_ = true;
@@ -419,6 +423,7 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, joi
 // inside a region.
 cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
                    SEXP* whole = nullptr) {
+  assert_in_region();
   out.clear();
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {

@@ -57,6 +57,7 @@ class positions {
 // of the strings kept after it in `kept`, and then builds the result from
 // them. Runs inside a region.
 SEXP remove_empties(SEXP x, positions& kept) {
+  assert_in_region();
   R_xlen_t n = XLENGTH(x);
   const SEXP* array = string_array(x);
   R_xlen_t first = n;
@@ -119,6 +120,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
 // extend "data.frame" without naming it in its class attribute. Inside a
 // region.
 bool is_data_frame(SEXP x) {
+  assert_in_region();
   if (Rf_inherits(x, "data.frame")) {
     return true;
   }

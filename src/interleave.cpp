@@ -17,6 +17,7 @@ namespace {
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
 // when their lengths differ by two or more. Runs inside a region.
 SEXP interleave(SEXP x, SEXP y) {
+  assert_in_region();
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
     return na_answer();
@@ -55,6 +56,7 @@ SEXP interleave(SEXP x, SEXP y) {
 // nothing between them, are byte for byte `target`. Compares piece by piece
 // instead of building the joined text. Runs inside a region.
 bool spells(string_bytes target, SEXP lead, SEXP trail) {
+  assert_in_region();
   R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
   const SEXP* lead_array = string_array(lead);
   const SEXP* trail_array = string_array(trail);
@@ -90,6 +92,7 @@ bool spells(string_bytes target, SEXP lead, SEXP trail) {
 // spells `target` (x-led before y-led) or the NA answer. Runs inside a
 // region.
 SEXP correct_order(string_bytes target, SEXP x, SEXP y) {
+  assert_in_region();
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
     return y;

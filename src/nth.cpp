@@ -61,6 +61,7 @@ void walk(const list_view& elts, Plain plain, Other&& other) {
 // Element `i` of the list, inside a region. An element of an ALTREP list
 // may belong to no one else: `keep` holds it while it is converted.
 SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
+  assert_in_region();
   SEXP elt = elts[i];
   if (elts.data() == nullptr) {
     keep = elt;
@@ -76,6 +77,7 @@ SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
 // an element that might (an imaginary part beside a NaN) leaves it to the
 // coercion of the whole vector. Inside a region.
 double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
+  assert_in_region();
   const Rcomplex* data = static_cast<const Rcomplex*>(DATAPTR_OR_NULL(x));
   R_xlen_t witness = -1;
   bool unsure = data == nullptr;
@@ -164,6 +166,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
 // value, which is what as.character() does for each value on its own.
 // Inside a region.
 SEXP nth_as_character(SEXP x, R_xlen_t j) {
+  assert_in_region();
   SEXPTYPE type = TYPEOF(x);
   SEXP one = PROTECT(Rf_allocVector(type, 1));
   switch (type) {

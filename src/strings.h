@@ -29,6 +29,7 @@ inline string_bytes bytes_of(SEXP chr) {
 // `bytes_per_check` bytes counts as `check_every` units, so that a run of
 // long pieces is checked as often as one long string. Inside a region.
 inline void count_bytes(std::size_t n) {
+  assert_in_region();
   constexpr std::size_t bytes_per_unit = bytes_per_check / static_cast<std::size_t>(check_every);
   count_work(static_cast<R_xlen_t>(n / bytes_per_unit));
 }
