@@ -58,15 +58,14 @@ void walk(const list_view& elts, Plain plain, Other&& other) {
   });
 }
 
-// Element `i` of the list, inside a region. An element of an ALTREP list
-// may belong to no one else: `keep` holds it while it is converted.
-SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
-  assert_in_region();
-  SEXP elt = elts[i];
+// The holder for list_view::held(): an element of an ALTREP list may belong
+// to no one else, so it is held while it is converted. Only an ALTREP list
+// needs one; for another, `keep` stays empty and nothing is allocated.
+SEXP holder_for(const list_view& elts, Rcpp::RObject& keep) {
   if (elts.data() == nullptr) {
-    keep = elt;
+    keep = new_vector(VECSXP, 1);
   }
-  return elt;
+  return keep;
 }
 
 // Element `i` of the complex vector `x`, of length `m`, as R's coercion of
@@ -215,6 +214,7 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   double* values = REAL(out);
   position at(n);
   Rcpp::RObject keep, made;
+  SEXP holder = holder_for(elts, keep);
   // The common path: double vectors with their data at hand.
   auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
@@ -238,7 +238,7 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
     }
     return i;
   };
-  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(element(elts, i, keep), at, made); });
+  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(elts.held(i, holder, 0), at, made); });
   return out;
 }
 
@@ -249,6 +249,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   SEXP out_sexp = out;
   position at(n);
   Rcpp::RObject keep, made;
+  SEXP holder = holder_for(elts, keep);
   // Storing a string touches it, so on a list too long for the caches the
   // string that the element `lead` places on selects is asked for ahead of
   // time (on a short one the extra calls cost more than they save).
@@ -280,7 +281,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     return i;
   };
   walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = element(elts, i, keep);
+    SEXP elt = elts.held(i, holder, 0);
     if (is_plain_atomic(elt)) {
       R_xlen_t j = at.in(XLENGTH(elt));
       SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
