@@ -17,7 +17,7 @@ namespace {
 
 // R makes most empty strings the one R_BlankString: compare with it before
 // asking for the length.
-inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
+inline bool r_str_is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
 // The positions of the strings kept, noted as they are found: one buffer
 // for the whole call, reused from element to element. It lives in the
@@ -59,11 +59,11 @@ class positions {
 SEXP remove_empties(SEXP x, positions& kept) {
   assert_in_region();
   R_xlen_t n = XLENGTH(x);
-  const SEXP* array = string_array(x);
+  const SEXP* array = r_chr_array(x);
   R_xlen_t first = n;
   in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      if (is_empty(string_at(x, array, j, n))) {
+      if (r_str_is_empty(r_chr_at(x, array, j, n))) {
         first = j;
         return false;
       }
@@ -77,7 +77,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
   kept.clear(rest);
   in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
-      if (!is_empty(string_at(x, array, j, n))) {
+      if (!r_str_is_empty(r_chr_at(x, array, j, n))) {
         kept.push(j);
       }
     }
@@ -92,7 +92,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
   PROTECT(out_names);
   in_slices(first, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      SET_STRING_ELT(out, j, string_at(x, array, j, n));
+      SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
       if (named) {
         SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
       }

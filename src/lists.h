@@ -128,7 +128,7 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
     });
     if (i < n) {
       for (int k = N - 1; k >= 0; --k) {
-        elts[k] = character_from_sexp(elts[k], made[k]);
+        elts[k] = r_chr_from_sexp(elts[k], made[k]);
       }
       r_safe([&] { step(i, static_cast<const SEXP*>(elts)); });
       ++i;

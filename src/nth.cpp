@@ -154,7 +154,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
       break;
   }
   // The whole element, converted; a long one counts as that much work.
-  SEXP v = numeric_from_sexp(x, made);
+  SEXP v = r_dbl_from_sexp(x, made);
   R_xlen_t i = at.in(XLENGTH(v));
   count_work(XLENGTH(v));
   return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
@@ -289,7 +289,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     }
     // A classed element through its as.character() method, whole; a long
     // one counts as that much work.
-    elt = character_from_sexp(elt, made);
+    elt = r_chr_from_sexp(elt, made);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
     count_work(XLENGTH(elt));
