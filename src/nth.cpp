@@ -218,8 +218,8 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   // The common path: double vectors with their data at hand.
   auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
-      if (i + ahead < len) {
-        prefetch_vector(array, i + ahead);
+      if (i + prefetch_ahead < len) {
+        prefetch_vector(array, i + prefetch_ahead);
       }
       SEXP elt = array[i];
       if (TYPEOF(elt) != REALSXP) {
@@ -238,7 +238,8 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
     }
     return i;
   };
-  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(elts.held(i, holder, 0), at, made); });
+  walk(elts, plain,
+       [&](R_xlen_t i) { values[i] = nth_double(elts.held(i, holder, 0), at, made); });
   return out;
 }
 
@@ -251,18 +252,21 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   Rcpp::RObject keep, made;
   SEXP holder = holder_for(elts, keep);
   // Storing a string touches it, so on a list too long for the caches the
-  // string that the element `lead` places on selects is asked for ahead of
-  // time (on a short one the extra calls cost more than they save).
-  constexpr R_xlen_t lead = 8;
-  R_xlen_t look_until = len > (1 << 14) ? len - lead : 0;
+  // string that the element `selected_ahead` places on selects is asked for
+  // ahead of time (on a short one the extra calls cost more than they
+  // save). Fewer places on than `prefetch_ahead`: finding that string reads
+  // the element's vector, asked for `prefetch_ahead - selected_ahead`
+  // elements earlier.
+  constexpr R_xlen_t selected_ahead = 8;
+  R_xlen_t look_until = len > (1 << 14) ? len - selected_ahead : 0;
   // The common path: character vectors.
   auto plain = [out_sexp, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
-      if (i + ahead < len) {
-        prefetch_vector(array, i + ahead);
+      if (i + prefetch_ahead < len) {
+        prefetch_vector(array, i + prefetch_ahead);
       }
       if (i < look_until) {
-        SEXP next = array[i + lead];
+        SEXP next = array[i + selected_ahead];
         if (TYPEOF(next) == STRSXP) {
           const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
           R_xlen_t k = at.in(XLENGTH(next));

@@ -89,7 +89,7 @@ inline SEXP na_answer() {
 // Long walks are bound by memory latency, every string and every list
 // element being an R object of its own: loops ask for the one this many
 // places on as they go.
-constexpr R_xlen_t ahead = 16;
+constexpr R_xlen_t prefetch_ahead = 16;
 
 // Asks for the R object that `array[i]` refers to. The read of `array[i]`
 // is volatile because GCC otherwise drops prefetches it inlines from helpers
@@ -123,8 +123,8 @@ inline SEXP r_chr_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
     assert_in_region();
     return STRING_ELT(x, i);
   }
-  if (i + ahead < n) {
-    prefetch_object(array, i + ahead);
+  if (i + prefetch_ahead < n) {
+    prefetch_object(array, i + prefetch_ahead);
   }
   return array[i];
 }
