@@ -37,7 +37,8 @@ cetype_t mark_of(marking m) {
 // through the string at hand would translate all of it).
 class mark_cache {
  public:
-  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates.
+  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates:
+  // inside a region.
   marking of(cetype_t ce) {
     if (ce == CE_NATIVE) {
       return as_native;
@@ -48,11 +49,12 @@ class mark_cache {
     return is_native(ce) ? as_native : as_utf8;
   }
 
-  // Whether the session's own encoding is UTF-8. Allocates.
+  // Whether the session's own encoding is UTF-8. Allocates: inside a region.
   bool is_utf8() { return is_native(CE_UTF8); }
 
  private:
   bool is_native(cetype_t ce) {
+    assert_in_region();
     int& known = ce == CE_UTF8 ? utf8_ : latin1_;
     if (known < 0) {
       // "\u00e9" in UTF-8 or latin1. R translates nothing that already is
@@ -99,10 +101,11 @@ struct rest_of_join {
   // The count, in slices with interrupt checks; one past R's limit at most,
   // enough for the refusal. Inside a region.
   std::size_t bytes() const {
+    assert_in_region();
     std::size_t sum = 0;
     in_slices(n - next, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t i = next + lo; i < next + hi; ++i) {
-        sum += sep_size + static_cast<std::size_t>(LENGTH(string_at(x, array, i, n)));
+        sum += sep_size + static_cast<std::size_t>(LENGTH(r_chr_at(x, array, i, n)));
       }
       return sum <= static_cast<std::size_t>(INT_MAX);
     });
@@ -185,17 +188,17 @@ class join_text {
 
   // The joined text: in the array, or moved on to `spill`. Refused if
   // longer than R allows.
-  string_bytes finish() {
-    check_string_size(size());
+  byte_span finish() {
+    r_str_check_size(size());
     if (spill_.empty()) {
-      return string_bytes{chunk_, used()};
+      return byte_span{chunk_, used()};
     }
     if (size() > spill_.capacity()) {
       // The text is all there: room for exactly that.
       grow_to(size());
     }
     flush();
-    return string_bytes{spill_.data(), spill_.size()};
+    return byte_span{spill_.data(), spill_.size()};
   }
 
  private:
@@ -217,7 +220,7 @@ class join_text {
   // cannot take. Refuses a text longer than R allows before it is copied.
   void make_room(std::size_t n) {
     std::size_t need = size() + n;
-    check_string_size(need);
+    r_str_check_size(need);
     if (need <= spill_.capacity()) {
       return;
     }
@@ -232,10 +235,11 @@ class join_text {
   // Exactly the room of the whole text: what is written, `n` bytes on their
   // way, and the pieces still to come. Inside a region.
   void count_rest(std::size_t n) {
+    assert_in_region();
     std::size_t total = size() + n;
     total += rest_->bytes();
     counted_ = true;
-    check_string_size(total);
+    r_str_check_size(total);
     grow_to(total);
   }
 
@@ -350,7 +354,7 @@ void append_utf8(join_text& out, const char* bytes, std::size_t size, cetype_t c
     return;
   }
   const void* vmax = vmaxget();
-  SEXP s = whole != nullptr ? whole : PROTECT(new_string(bytes, size, ce));
+  SEXP s = whole != nullptr ? whole : PROTECT(r_str_new(bytes, size, ce));
   const char* utf8 = Rf_translateCharUTF8(s);
   out.append(utf8, std::strlen(utf8));
   if (whole == nullptr) {
@@ -369,12 +373,12 @@ void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out)
   const std::string& collapse = sep.given.bytes;
   rest_of_join rest{x, array, n, collapse.size(), 1};
   out.clear(&rest);
-  string_bytes t = bytes_of(string_at(x, array, 0, n));
+  byte_span t = r_str_bytes(r_chr_at(x, array, 0, n));
   out.append(t.data, t.size);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
       rest.next = i + 1;
-      string_bytes t = bytes_of(string_at(x, array, i, n));
+      byte_span t = r_str_bytes(r_chr_at(x, array, i, n));
       out.append(collapse.data(), collapse.size(), t.data, t.size);
     }
     return true;
@@ -389,18 +393,18 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, joi
     join_text utf8(sep.utf8);
     const std::string& given = sep.given.bytes;
     append_utf8(utf8, given.data(), given.size(), sep.given.encoding, nullptr, marks);
-    string_bytes t = utf8.finish();
+    byte_span t = utf8.finish();
     if (t.data != sep.utf8.data()) {
       sep.utf8.assign(t.data, t.size);
     }
     sep.translated = true;
   }
   out.clear();
-  SEXP s = string_at(x, array, 0, n);
+  SEXP s = r_chr_at(x, array, 0, n);
   append_utf8(out, s, Rf_getCharCE(s), marks);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      SEXP s = string_at(x, array, i, n);
+      SEXP s = r_chr_at(x, array, i, n);
       out.append(sep.utf8.data(), sep.utf8.size());
       append_utf8(out, s, Rf_getCharCE(s), marks);
     }
@@ -419,15 +423,16 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, joi
 // inside a region.
 cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
                    SEXP* whole = nullptr) {
+  assert_in_region();
   out.clear();
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
     return CE_NATIVE;
   }
-  const SEXP* array = string_array(x);
+  const SEXP* array = r_chr_array(x);
   // With one piece the separator plays no part, not even through its mark.
   marking mark = n > 1 ? sep.mark : as_native;
-  SEXP s = string_at(x, array, 0, n);
+  SEXP s = r_chr_at(x, array, 0, n);
   cetype_t ce = Rf_getCharCE(s);
   if (ce != CE_NATIVE) {
     marking m = marks.of(ce);
@@ -445,14 +450,14 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
   // Whether bytes were left out once they were bound to be translated.
   bool skipped = mark == as_utf8;
   if (!skipped) {
-    string_bytes t = bytes_of(s);
+    byte_span t = r_str_bytes(s);
     out.append(t.data, t.size);
   }
 
   auto piece = [&](R_xlen_t i) {
     rest.next = i + 1;
-    SEXP s = string_at(x, array, i, n);
-    string_bytes t = bytes_of(s);
+    SEXP s = r_chr_at(x, array, i, n);
+    byte_span t = r_str_bytes(s);
     cetype_t ce = Rf_getCharCE(s);
     if (ce != CE_NATIVE) {
       marking m = marks.of(ce);
@@ -503,7 +508,7 @@ marked_string PasteCollapse(Rcpp::CharacterVector x, marked_string collapse) {
   SEXP x_sexp = x;
   r_safe([&] {
     out.encoding = join_into(x_sexp, sep, marks, joined);
-    string_bytes t = joined.finish();
+    byte_span t = joined.finish();
     if (t.data != out.bytes.data()) {
       out.bytes.assign(t.data, t.size);
     }
@@ -523,8 +528,8 @@ Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, marked_string collaps
     SEXP whole = nullptr;
     cetype_t mark = join_into(elt, sep, marks, joined, &whole);
     if (whole == nullptr) {
-      string_bytes t = joined.finish();
-      whole = new_string(t.data, t.size, mark);
+      byte_span t = joined.finish();
+      whole = r_str_new(t.data, t.size, mark);
     }
     SET_STRING_ELT(out_sexp, i, whole);
   });

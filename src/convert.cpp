@@ -96,7 +96,7 @@ SEXP coerce(SEXP x, SEXPTYPE type) {
 
 }  // namespace
 
-marked_string string_from_sexp(SEXP x_sexp) {
+marked_string string_from_r_chr1(SEXP x_sexp) {
   if (TYPEOF(x_sexp) != STRSXP) {
     refuse("expecting a string");
   }
@@ -105,7 +105,7 @@ marked_string string_from_sexp(SEXP x_sexp) {
   }
   SEXP s = read_element<SEXP>(x_sexp, 0, STRING_ELT);
   marked_string out{std::string(), Rf_getCharCE(s)};
-  copy_bytes(out.bytes, bytes_of(s));
+  copy_bytes(out.bytes, r_str_bytes(s));
   return out;
 }
 
@@ -137,7 +137,7 @@ int int_from_sexp(SEXP x_sexp) {
   return INTEGER_ELT(value, 0);
 }
 
-SEXP character_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+SEXP r_chr_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   switch (TYPEOF(x_sexp)) {
     case STRSXP:
       return x_sexp;
@@ -163,7 +163,7 @@ SEXP character_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   }
 }
 
-SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+SEXP r_list_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   if (TYPEOF(x_sexp) == VECSXP) {
     return x_sexp;
   }
@@ -180,7 +180,7 @@ SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   return made;
 }
 
-SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
+SEXP r_dbl_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   switch (TYPEOF(x_sexp)) {
     case REALSXP:
       return x_sexp;
@@ -195,11 +195,11 @@ SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made) {
   }
 }
 
-SEXP string_to_sexp(const marked_string& x) {
-  check_string_size(x.bytes.size());
+SEXP string_to_r_chr1(const marked_string& x) {
+  r_str_check_size(x.bytes.size());
   return r_safe([&] {
     SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-    SET_STRING_ELT(out, 0, new_string(x.bytes.data(), x.bytes.size(), x.encoding));
+    SET_STRING_ELT(out, 0, r_str_new(x.bytes.data(), x.bytes.size(), x.encoding));
     UNPROTECT(1);
     return out;
   });

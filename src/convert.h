@@ -1,6 +1,9 @@
 // Conversions between R objects and the operations' parameter and result
-// types, one function per kind of parameter, named by their direction. A
-// refusal throws Rcpp::not_compatible with the message R users see.
+// types, one function per kind of parameter, named by their direction: what
+// the caller gets from what it gives. `sexp` is any R object, `r_chr1` a
+// character vector of one element, `r_chr`, `r_list` and `r_dbl` a
+// character, list and double vector, `string` a marked_string. A refusal
+// throws Rcpp::not_compatible with the message R users see.
 //
 // The one allocation that no region covers: an Rcpp handle preserves its
 // object with a small allocation of its own when it is made, and running out
@@ -23,7 +26,7 @@ namespace tarnbeck {
 
 // A character vector of one element: its bytes exactly as R stores them,
 // with the string's encoding mark.
-marked_string string_from_sexp(SEXP x_sexp);
+marked_string string_from_r_chr1(SEXP x_sexp);
 
 // A one-element atomic vector, truncated to an integer (NA and values out of
 // range give NA_INTEGER).
@@ -36,13 +39,13 @@ int int_from_sexp(SEXP x_sexp);
 
 // A character vector as it is; atomic vectors through R's as.character
 // (factors give their labels); a symbol as its name.
-SEXP character_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+SEXP r_chr_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
 
 // A list as it is; anything else through R's as.list.
-SEXP list_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+SEXP r_list_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
 
 // A double vector as it is; logical, integer, complex and raw vectors coerced.
-SEXP numeric_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
+SEXP r_dbl_from_sexp(SEXP x_sexp, Rcpp::RObject& made);
 
 // ---- Failures of the R code that a conversion runs ---------------------------------
 
@@ -70,7 +73,7 @@ struct caught_interrupt {};
 // ---- Results ----------------------------------------------------------------------
 
 // A new character vector of one element holding `x`, with its mark.
-SEXP string_to_sexp(const marked_string& x);
+SEXP string_to_r_chr1(const marked_string& x);
 
 }  // namespace tarnbeck
 

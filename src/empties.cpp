@@ -17,18 +17,18 @@ namespace {
 
 // R makes most empty strings the one R_BlankString: compare with it before
 // asking for the length.
-inline bool is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
+inline bool r_str_is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
-// The positions of the strings kept, noted as they are found: one buffer
+// The indices of the strings kept, noted as they are found: one buffer
 // for the whole call, reused from element to element. It lives in the
 // operation's frame, outside every region: R never jumps over it, and
 // however the call ends (an interrupt or an error goes on from its region
 // as a C++ exception) its destructor frees it, so that a buffer made for a
 // huge vector never outlives its call. A routine run by R code within this
 // one has a call, and so a buffer, of its own.
-class positions {
+class kept_index {
  public:
-  // Room for `n` positions, the most an element can note, and none noted.
+  // Room for `n` indices, the most an element can note, and none noted.
   // Room is only touched where it is written. May throw std::bad_alloc.
   void clear(R_xlen_t n) {
     size_ = 0;
@@ -53,16 +53,17 @@ class positions {
 
 // `x` without its empty strings: `x` itself when it has none, else a new
 // vector of the other strings (and their names) in order. One read of each
-// string: the walk looks for the first empty string, notes the positions
+// string: the walk looks for the first empty string, notes the indices
 // of the strings kept after it in `kept`, and then builds the result from
 // them. Runs inside a region.
-SEXP remove_empties(SEXP x, positions& kept) {
+SEXP remove_empties(SEXP x, kept_index& kept) {
+  assert_in_region();
   R_xlen_t n = XLENGTH(x);
-  const SEXP* array = string_array(x);
+  const SEXP* array = r_chr_array(x);
   R_xlen_t first = n;
   in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      if (is_empty(string_at(x, array, j, n))) {
+      if (r_str_is_empty(r_chr_at(x, array, j, n))) {
         first = j;
         return false;
       }
@@ -76,7 +77,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
   kept.clear(rest);
   in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
-      if (!is_empty(string_at(x, array, j, n))) {
+      if (!r_str_is_empty(r_chr_at(x, array, j, n))) {
         kept.push(j);
       }
     }
@@ -91,7 +92,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
   PROTECT(out_names);
   in_slices(first, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      SET_STRING_ELT(out, j, string_at(x, array, j, n));
+      SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
       if (named) {
         SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
       }
@@ -119,6 +120,7 @@ SEXP remove_empties(SEXP x, positions& kept) {
 // extend "data.frame" without naming it in its class attribute. Inside a
 // region.
 bool is_data_frame(SEXP x) {
+  assert_in_region();
   if (Rf_inherits(x, "data.frame")) {
     return true;
   }
@@ -157,7 +159,7 @@ Rcpp::List StrListRemoveEmpties(Rcpp::List x) {
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP out_sexp = out;
   bool changed = false, removed = false;
-  positions buffer;
+  kept_index buffer;
   for_each_character(x_sexp, [&](R_xlen_t i, SEXP elt) {
     SEXP kept = remove_empties(elt, buffer);
     SET_VECTOR_ELT(out_sexp, i, kept);

@@ -26,7 +26,7 @@ SEXP tarnbeck_CharListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
   return run([&]() -> SEXP {
     int n = int_from_sexp(n_sexp);
     RObject x_made;
-    SEXP x = list_from_sexp(x_sexp, x_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
     return CharListElemsNthElem(List(x), n);
   });
 }
@@ -35,9 +35,9 @@ SEXP tarnbeck_CharListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
 SEXP tarnbeck_CorrectInterleave(SEXP targets_sexp, SEXP x_sexp, SEXP y_sexp) {
   return run([&]() -> SEXP {
     RObject y_made, x_made, targets_made;
-    SEXP y = list_from_sexp(y_sexp, y_made);
-    SEXP x = list_from_sexp(x_sexp, x_made);
-    SEXP targets = character_from_sexp(targets_sexp, targets_made);
+    SEXP y = r_list_from_sexp(y_sexp, y_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
+    SEXP targets = r_chr_from_sexp(targets_sexp, targets_made);
     return CorrectInterleave(CharacterVector(targets), List(x), List(y));
   });
 }
@@ -46,9 +46,9 @@ SEXP tarnbeck_CorrectInterleave(SEXP targets_sexp, SEXP x_sexp, SEXP y_sexp) {
 SEXP tarnbeck_CorrectInterleave0(SEXP target_sexp, SEXP x_sexp, SEXP y_sexp) {
   return run([&]() -> SEXP {
     RObject y_made, x_made;
-    SEXP y = character_from_sexp(y_sexp, y_made);
-    SEXP x = character_from_sexp(x_sexp, x_made);
-    std::string target = string_from_sexp(target_sexp).bytes;
+    SEXP y = r_chr_from_sexp(y_sexp, y_made);
+    SEXP x = r_chr_from_sexp(x_sexp, x_made);
+    std::string target = string_from_r_chr1(target_sexp).bytes;
     return CorrectInterleave0(std::move(target), CharacterVector(x), CharacterVector(y));
   });
 }
@@ -57,8 +57,8 @@ SEXP tarnbeck_CorrectInterleave0(SEXP target_sexp, SEXP x_sexp, SEXP y_sexp) {
 SEXP tarnbeck_InterleaveStringList(SEXP x_sexp, SEXP y_sexp) {
   return run([&]() -> SEXP {
     RObject y_made, x_made;
-    SEXP y = list_from_sexp(y_sexp, y_made);
-    SEXP x = list_from_sexp(x_sexp, x_made);
+    SEXP y = r_list_from_sexp(y_sexp, y_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
     return InterleaveStringList(List(x), List(y));
   });
 }
@@ -67,8 +67,8 @@ SEXP tarnbeck_InterleaveStringList(SEXP x_sexp, SEXP y_sexp) {
 SEXP tarnbeck_InterleaveStrings(SEXP x_sexp, SEXP y_sexp) {
   return run([&]() -> SEXP {
     RObject y_made, x_made;
-    SEXP y = character_from_sexp(y_sexp, y_made);
-    SEXP x = character_from_sexp(x_sexp, x_made);
+    SEXP y = r_chr_from_sexp(y_sexp, y_made);
+    SEXP x = r_chr_from_sexp(x_sexp, x_made);
     return InterleaveStrings(CharacterVector(x), CharacterVector(y));
   });
 }
@@ -78,7 +78,7 @@ SEXP tarnbeck_NumListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
   return run([&]() -> SEXP {
     int n = int_from_sexp(n_sexp);
     RObject x_made;
-    SEXP x = list_from_sexp(x_sexp, x_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
     return NumListElemsNthElem(List(x), n);
   });
 }
@@ -86,19 +86,19 @@ SEXP tarnbeck_NumListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
 // paste_collapse()
 SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
   return run([&]() -> SEXP {
-    marked_string collapse = string_from_sexp(collapse_sexp);
+    marked_string collapse = string_from_r_chr1(collapse_sexp);
     RObject x_made;
-    SEXP x = character_from_sexp(x_sexp, x_made);
-    return string_to_sexp(PasteCollapse(CharacterVector(x), std::move(collapse)));
+    SEXP x = r_chr_from_sexp(x_sexp, x_made);
+    return string_to_r_chr1(PasteCollapse(CharacterVector(x), std::move(collapse)));
   });
 }
 
 // paste_collapse_list()
 SEXP tarnbeck_PasteCollapseListElems(SEXP x_sexp, SEXP collapse_sexp) {
   return run([&]() -> SEXP {
-    marked_string collapse = string_from_sexp(collapse_sexp);
+    marked_string collapse = string_from_r_chr1(collapse_sexp);
     RObject x_made;
-    SEXP x = list_from_sexp(x_sexp, x_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
     return PasteCollapseListElems(List(x), std::move(collapse));
   });
 }
@@ -107,7 +107,7 @@ SEXP tarnbeck_PasteCollapseListElems(SEXP x_sexp, SEXP collapse_sexp) {
 SEXP tarnbeck_StrListRemoveEmpties(SEXP x_sexp) {
   return run([&]() -> SEXP {
     RObject x_made;
-    SEXP x = list_from_sexp(x_sexp, x_made);
+    SEXP x = r_list_from_sexp(x_sexp, x_made);
     return StrListRemoveEmpties(List(x));
   });
 }

@@ -17,6 +17,7 @@ namespace {
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
 // when their lengths differ by two or more. Runs inside a region.
 SEXP interleave(SEXP x, SEXP y) {
+  assert_in_region();
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
     return na_answer();
@@ -25,8 +26,8 @@ SEXP interleave(SEXP x, SEXP y) {
   SEXP trail = nx < ny ? x : y;
   R_xlen_t n_lead = nx < ny ? ny : nx;
   R_xlen_t n_trail = nx < ny ? nx : ny;
-  const SEXP* lead_array = string_array(lead);
-  const SEXP* trail_array = string_array(trail);
+  const SEXP* lead_array = r_chr_array(lead);
+  const SEXP* trail_array = r_chr_array(trail);
 
   SEXP out = PROTECT(Rf_allocVector(STRSXP, nx + ny));
   // Only the references move, so nothing is worth prefetching.
@@ -54,13 +55,14 @@ SEXP interleave(SEXP x, SEXP y) {
 // Whether `lead` and `trail` in alternation, `lead` first, joined with
 // nothing between them, are byte for byte `target`. Compares piece by piece
 // instead of building the joined text. Runs inside a region.
-bool spells(string_bytes target, SEXP lead, SEXP trail) {
+bool spells(byte_span target, SEXP lead, SEXP trail) {
+  assert_in_region();
   R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
-  const SEXP* lead_array = string_array(lead);
-  const SEXP* trail_array = string_array(trail);
+  const SEXP* lead_array = r_chr_array(lead);
+  const SEXP* trail_array = r_chr_array(trail);
   std::size_t pos = 0;
   auto next = [&](SEXP piece) {
-    string_bytes p = bytes_of(piece);
+    byte_span p = r_str_bytes(piece);
     if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
@@ -74,10 +76,10 @@ bool spells(string_bytes target, SEXP lead, SEXP trail) {
   };
   bool all = in_slices(n_lead, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
-      if (!next(string_at(lead, lead_array, j, n_lead))) {
+      if (!next(r_chr_at(lead, lead_array, j, n_lead))) {
         return false;
       }
-      if (j < n_trail && !next(string_at(trail, trail_array, j, n_trail))) {
+      if (j < n_trail && !next(r_chr_at(trail, trail_array, j, n_trail))) {
         return false;
       }
     }
@@ -89,7 +91,8 @@ bool spells(string_bytes target, SEXP lead, SEXP trail) {
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
 // spells `target` (x-led before y-led) or the NA answer. Runs inside a
 // region.
-SEXP correct_order(string_bytes target, SEXP x, SEXP y) {
+SEXP correct_order(byte_span target, SEXP x, SEXP y) {
+  assert_in_region();
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
     return y;
@@ -134,7 +137,7 @@ Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
 Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
                                          Rcpp::CharacterVector y) {
   SEXP x_sexp = x, y_sexp = y;
-  string_bytes t{target.data(), target.size()};
+  byte_span t{target.data(), target.size()};
   return Rcpp::CharacterVector(r_safe([&] { return correct_order(t, x_sexp, y_sexp); }));
 }
 
@@ -145,12 +148,12 @@ Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::
   }
   Rcpp::List out(new_vector(VECSXP, n));
   SEXP targets_sexp = targets, out_sexp = out;
-  // Read through string_at(), which asks for the target some places on, as
+  // Read through r_chr_at(), which asks for the target some places on, as
   // the walk does for the pieces' vectors.
   const SEXP* target_array = nullptr;
-  r_safe([&] { target_array = string_array(targets_sexp); });
+  r_safe([&] { target_array = r_chr_array(targets_sexp); });
   for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    string_bytes t = bytes_of(string_at(targets_sexp, target_array, i, n));
+    byte_span t = r_str_bytes(r_chr_at(targets_sexp, target_array, i, n));
     SET_VECTOR_ELT(out_sexp, i, correct_order(t, a, b));
   });
   return out;

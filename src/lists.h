@@ -72,10 +72,10 @@ class list_view {
     SET_VECTOR_ELT(holder, slot, elt);
     return elt;
   }
-  // Asks for the element `ahead` places on.
+  // Asks for the element `prefetch_ahead` places on.
   void prefetch(R_xlen_t i) const {
-    if (array_ != nullptr && i + ahead < n_) {
-      prefetch_vector(array_, i + ahead);
+    if (array_ != nullptr && i + prefetch_ahead < n_) {
+      prefetch_vector(array_, i + prefetch_ahead);
     }
   }
 
@@ -128,7 +128,7 @@ void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
     });
     if (i < n) {
       for (int k = N - 1; k >= 0; --k) {
-        elts[k] = character_from_sexp(elts[k], made[k]);
+        elts[k] = r_chr_from_sexp(elts[k], made[k]);
       }
       r_safe([&] { step(i, static_cast<const SEXP*>(elts)); });
       ++i;

@@ -58,14 +58,14 @@ void walk(const list_view& elts, Plain plain, Other&& other) {
   });
 }
 
-// Element `i` of the list, inside a region. An element of an ALTREP list
-// may belong to no one else: `keep` holds it while it is converted.
-SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
-  SEXP elt = elts[i];
+// The holder for list_view::held(): an element of an ALTREP list may belong
+// to no one else, so it is held while it is converted. Only an ALTREP list
+// needs one; for another, `keep` stays empty and nothing is allocated.
+SEXP holder_for(const list_view& elts, Rcpp::RObject& keep) {
   if (elts.data() == nullptr) {
-    keep = elt;
+    keep = new_vector(VECSXP, 1);
   }
-  return elt;
+  return keep;
 }
 
 // Element `i` of the complex vector `x`, of length `m`, as R's coercion of
@@ -76,6 +76,7 @@ SEXP element(const list_view& elts, R_xlen_t i, Rcpp::RObject& keep) {
 // an element that might (an imaginary part beside a NaN) leaves it to the
 // coercion of the whole vector. Inside a region.
 double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
+  assert_in_region();
   const Rcomplex* data = static_cast<const Rcomplex*>(DATAPTR_OR_NULL(x));
   R_xlen_t witness = -1;
   bool unsure = data == nullptr;
@@ -153,7 +154,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
       break;
   }
   // The whole element, converted; a long one counts as that much work.
-  SEXP v = numeric_from_sexp(x, made);
+  SEXP v = r_dbl_from_sexp(x, made);
   R_xlen_t i = at.in(XLENGTH(v));
   count_work(XLENGTH(v));
   return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
@@ -164,6 +165,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
 // value, which is what as.character() does for each value on its own.
 // Inside a region.
 SEXP nth_as_character(SEXP x, R_xlen_t j) {
+  assert_in_region();
   SEXPTYPE type = TYPEOF(x);
   SEXP one = PROTECT(Rf_allocVector(type, 1));
   switch (type) {
@@ -212,11 +214,12 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
   double* values = REAL(out);
   position at(n);
   Rcpp::RObject keep, made;
+  SEXP holder = holder_for(elts, keep);
   // The common path: double vectors with their data at hand.
   auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
-      if (i + ahead < len) {
-        prefetch_vector(array, i + ahead);
+      if (i + prefetch_ahead < len) {
+        prefetch_vector(array, i + prefetch_ahead);
       }
       SEXP elt = array[i];
       if (TYPEOF(elt) != REALSXP) {
@@ -235,7 +238,8 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
     }
     return i;
   };
-  walk(elts, plain, [&](R_xlen_t i) { values[i] = nth_double(element(elts, i, keep), at, made); });
+  walk(elts, plain,
+       [&](R_xlen_t i) { values[i] = nth_double(elts.held(i, holder, 0), at, made); });
   return out;
 }
 
@@ -246,19 +250,23 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   SEXP out_sexp = out;
   position at(n);
   Rcpp::RObject keep, made;
+  SEXP holder = holder_for(elts, keep);
   // Storing a string touches it, so on a list too long for the caches the
-  // string that the element `lead` places on selects is asked for ahead of
-  // time (on a short one the extra calls cost more than they save).
-  constexpr R_xlen_t lead = 8;
-  R_xlen_t look_until = len > (1 << 14) ? len - lead : 0;
+  // string that the element `selected_ahead` places on selects is asked for
+  // ahead of time (on a short one the extra calls cost more than they
+  // save). Fewer places on than `prefetch_ahead`: finding that string reads
+  // the element's vector, asked for `prefetch_ahead - selected_ahead`
+  // elements earlier.
+  constexpr R_xlen_t selected_ahead = 8;
+  R_xlen_t look_until = len > (1 << 14) ? len - selected_ahead : 0;
   // The common path: character vectors.
   auto plain = [out_sexp, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
     for (; i < hi; ++i) {
-      if (i + ahead < len) {
-        prefetch_vector(array, i + ahead);
+      if (i + prefetch_ahead < len) {
+        prefetch_vector(array, i + prefetch_ahead);
       }
       if (i < look_until) {
-        SEXP next = array[i + lead];
+        SEXP next = array[i + selected_ahead];
         if (TYPEOF(next) == STRSXP) {
           const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
           R_xlen_t k = at.in(XLENGTH(next));
@@ -277,7 +285,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     return i;
   };
   walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = element(elts, i, keep);
+    SEXP elt = elts.held(i, holder, 0);
     if (is_plain_atomic(elt)) {
       R_xlen_t j = at.in(XLENGTH(elt));
       SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
@@ -285,7 +293,7 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
     }
     // A classed element through its as.character() method, whole; a long
     // one counts as that much work.
-    elt = character_from_sexp(elt, made);
+    elt = r_chr_from_sexp(elt, made);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
     count_work(XLENGTH(elt));

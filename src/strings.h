@@ -1,4 +1,7 @@
 // Reading R strings and building new ones, shared by the string operations.
+// Names say which R object they take, as rlang's do: `r_str_*` a CHARSXP
+// (one R string), `r_chr_*` a STRSXP (a character vector); a plain "string"
+// is a std::string.
 #ifndef TARNBECK_STRINGS_H
 #define TARNBECK_STRINGS_H
 
@@ -14,21 +17,23 @@
 
 namespace tarnbeck {
 
-// The text of an R string: its bytes as stored, NA_STRING reading as "NA"
-// (which is what R stores for it).
-struct string_bytes {
+// Bytes held elsewhere: of an R string, a std::string or a join's text.
+struct byte_span {
   const char* data;
   std::size_t size;
 };
 
-inline string_bytes bytes_of(SEXP chr) {
-  return string_bytes{R_CHAR(chr), static_cast<std::size_t>(LENGTH(chr))};
+// The text of the R string `str`: its bytes as stored, NA_STRING reading as
+// "NA" (which is what R stores for it).
+inline byte_span r_str_bytes(SEXP str) {
+  return byte_span{R_CHAR(str), static_cast<std::size_t>(LENGTH(str))};
 }
 
 // Counts `n` bytes copied or compared within strings as work: a slice of
 // `bytes_per_check` bytes counts as `check_every` units, so that a run of
 // long pieces is checked as often as one long string. Inside a region.
 inline void count_bytes(std::size_t n) {
+  assert_in_region();
   constexpr std::size_t bytes_per_unit = bytes_per_check / static_cast<std::size_t>(check_every);
   count_work(static_cast<R_xlen_t>(n / bytes_per_unit));
 }
@@ -36,7 +41,7 @@ inline void count_bytes(std::size_t n) {
 // Copies `from` into `to` (which lives outside any region), a long string
 // in slices with an interrupt check after each, so that copying a separator
 // or a target of a gigabyte can be interrupted like copying the pieces.
-inline void copy_bytes(std::string& to, string_bytes from) {
+inline void copy_bytes(std::string& to, byte_span from) {
   if (from.size <= bytes_per_check) {
     to.assign(from.data, from.size);
     return;
@@ -61,7 +66,7 @@ struct marked_string {
 
 // R refuses strings longer than INT_MAX bytes with an R error; check first
 // so that the refusal is a C++ exception.
-inline void check_string_size(std::size_t size) {
+inline void r_str_check_size(std::size_t size) {
   if (size > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("R character strings are limited to 2^31-1 bytes");
   }
@@ -69,7 +74,7 @@ inline void check_string_size(std::size_t size) {
 
 // A new R string, in the native encoding unless said otherwise. The caller
 // checks the size first and calls this inside a region.
-inline SEXP new_string(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
+inline SEXP r_str_new(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
   assert_in_region();
   return Rf_mkCharLenCE(data, static_cast<int>(size), encoding);
 }
@@ -84,7 +89,7 @@ inline SEXP na_answer() {
 // Long walks are bound by memory latency, every string and every list
 // element being an R object of its own: loops ask for the one this many
 // places on as they go.
-constexpr R_xlen_t ahead = 16;
+constexpr R_xlen_t prefetch_ahead = 16;
 
 // Asks for the R object that `array[i]` refers to. The read of `array[i]`
 // is volatile because GCC otherwise drops prefetches it inlines from helpers
@@ -106,19 +111,20 @@ inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
 // vector that has none at hand (asking for its data pointer would make R
 // expand it); those are read with STRING_ELT(). One call to R, which may
 // run an ALTREP class's method: call it inside a region.
-inline const SEXP* string_array(SEXP x) {
+inline const SEXP* r_chr_array(SEXP x) {
   assert_in_region();
   return static_cast<const SEXP*>(DATAPTR_OR_NULL(x));
 }
 
-// Element `i` of `x` (of length `n`, elements `array` from string_array()).
-inline SEXP string_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
+// Element `i` of the character vector `x` (of length `n`, elements `array`
+// from r_chr_array()), an R string.
+inline SEXP r_chr_at(SEXP x, const SEXP* array, R_xlen_t i, R_xlen_t n) {
   if (array == nullptr) {
     assert_in_region();
     return STRING_ELT(x, i);
   }
-  if (i + ahead < n) {
-    prefetch_object(array, i + ahead);
+  if (i + prefetch_ahead < n) {
+    prefetch_object(array, i + prefetch_ahead);
   }
   return array[i];
 }
