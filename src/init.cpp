@@ -26,7 +26,6 @@ namespace tarnbeck {
 
 int region_depth = 0;
 SEXP current_token = nullptr;
-int call_depth = 0;
 R_xlen_t unchecked_work = 0;
 base_function_set base;
 

@@ -37,9 +37,6 @@ extern int region_depth;
 // waits.
 extern SEXP current_token;
 
-// How many routine calls are running, nested in one another.
-extern int call_depth;
-
 inline void assert_in_region() {
 #ifdef TARNBECK_DEBUG
   if (region_depth == 0) {

@@ -18,19 +18,16 @@ namespace tarnbeck {
 template <typename Body>
 SEXP run(Body&& body) {
   const SEXP caller_token = current_token;
-  const int level = call_depth;
   // A token of the call's own, made per call (a cons cell and a small raw
   // vector, garbage once the call is over: it costs no more than keeping a
   // pool), before the call's state changes, so that R's error if it cannot
   // be allocated leaves nothing behind.
   SEXP own = PROTECT(R_MakeUnwindCont());
   current_token = own;
-  call_depth = level + 1;
 
   failure f;
   capture(f, [] { enter_rng_scope(); });
   if (f.kind != failure::none) {
-    call_depth = level;
     current_token = caller_token;
     PROTECT(f.payload);
     raise_failure(f);
@@ -45,17 +42,14 @@ SEXP run(Body&& body) {
   // for the same reason as the first.
   SEXP exit_token = own;
   if (f.kind == failure::unwind) {
-    call_depth = level;
     current_token = caller_token;
     exit_token = R_MakeUnwindCont();
     current_token = exit_token;
-    call_depth = level + 1;
   }
   PROTECT(exit_token);
   failure exit;
   capture(exit, [] { exit_rng_scope(); });
   PROTECT(exit.payload);
-  call_depth = level;
   current_token = caller_token;
 
   if (f.kind != failure::none) {
