@@ -1,4 +1,5 @@
-# Run by .ci/readme.sh in a fresh session whose libraries hold no tarnbeck:
+# Run by .ci/readme.sh in a fresh session whose libraries hold no tarnbeck;
+# LIB may be several libraries, separated by colons:
 #
 #   Rscript .ci/readme.R LIB knit RMD MD       knit RMD into MD
 #   Rscript .ci/readme.R LIB count MD          the number of ```r chunks of MD
@@ -10,7 +11,7 @@ local({
   if (nzchar(system.file(package = "tarnbeck"))) {
     stop("this session finds tarnbeck without being told where: ", system.file(package = "tarnbeck"))
   }
-  .libPaths(c(args[[1]], .libPaths()))
+  .libPaths(c(strsplit(args[[1]], ":", fixed = TRUE)[[1]], .libPaths()))
   mode <- args[[2]]
 
   # The ```r chunks of a markdown file, each as its lines.

@@ -19,9 +19,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/empty"
 bash .ci/bare-site.sh "$work/Renviron.site"
 
+# tarnbeck's own dependency, Rcpp, from wherever this R finds it when LIB
+# lacks it (make install uses a system library's Rcpp unless given LIB).
+rcpp_lib=$(Rscript -e 'cat(dirname(find.package("Rcpp")))')
+paths=$lib
+[ "$rcpp_lib" = "$lib" ] || paths="$lib:$rcpp_lib"
+
 fresh_r() {
   env -u R_LIBS R_ENVIRON="$work/Renviron.site" R_LIBS_SITE="$work/empty" R_LIBS_USER="$work/empty" \
-    Rscript --no-init-file --no-environ .ci/readme.R "$lib" "$@"
+    Rscript --no-init-file --no-environ .ci/readme.R "$paths" "$@"
 }
 
 case $mode in
