@@ -191,13 +191,22 @@ test_that("the first element that is not a character vector ends the call", {
   expect_identical(seen, "spy")
 })
 
-test_that("a joined string beyond R's limit is refused", {
-  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 2 GiB)")
+test_that("a joined string beyond R's limit is refused, one at the limit made", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 6 GiB)")
   big <- strrep("a", 2^30)
   x <- c(big, big)
   expect_cpp_error(paste_collapse(x, "-"), "std::length_error", "R character strings are limited to 2^31-1 bytes")
   expect_cpp_error(paste_collapse_list(list("a", x), "-"), "std::length_error",
                    "R character strings are limited to 2^31-1 bytes")
+  # 2^30 + 1 + (2^30 - 2) bytes: exactly R's limit, one byte short of the
+  # refusal above (with a piece one byte longer).
+  x[[2]] <- strrep("b", 2^30 - 2)
+  at_limit <- paste_collapse(x, "-")
+  expect_identical(nchar(at_limit, "bytes"), .Machine$integer.max)
+  expect_identical(substr(at_limit, 2^30 - 1, 2^30 + 2), "aa-b")
+  rm(at_limit)
+  x[[2]] <- strrep("b", 2^30 - 1)
+  expect_cpp_error(paste_collapse(x, "-"), "std::length_error", "R character strings are limited to 2^31-1 bytes")
   rm(big, x)
   gc()
   expect_identical(paste_collapse(c("a", "b"), "-"), "a-b")
