@@ -95,6 +95,29 @@ test_that("an error survives a garbage collection between its making and its rai
   expect_identical(got, rep(list(expected), 6))
 })
 
+test_that("an error's fresh message survives a collection while the error is built", {
+  skip_on_cran()
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Messages made afresh and short, so that no string of R's cache holds
+  # them and R may put one where a collected vector of one string was;
+  # gctorture() from the failing method on, so that the building of the
+  # error collects at every allocation. In a fresh R the collections fall
+  # the same way every time, so a few calls show a missing protection.
+  got <- in_child(c(
+    "registerS3method('as.character', 'tarnbeck_fresh', function(x, ...) {",
+    "  gctorture(TRUE)",
+    "  stop(sprintf('e%05d', attr(x, 'i')))",
+    "})",
+    "give(vapply(1:6, function(i) {",
+    "  e <- tryCatch(paste_collapse(structure(1, class = 'tarnbeck_fresh', i = i), '-'), error = identity)",
+    "  gctorture(FALSE)",
+    "  junk <- lapply(1:2000, function(i) as.character(i))",
+    "  tryCatch(conditionMessage(e), error = function(e) 'no message')",
+    "}, character(1)))"
+  ))
+  expect_identical(got, sprintf("e%05d", 1:6))
+})
+
 test_that("base R's functions are used whatever the global environment holds", {
   masks <- list(
     stop = function(...) invisible(NULL),
