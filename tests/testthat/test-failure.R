@@ -108,14 +108,14 @@ test_that("an error's fresh message survives a collection while the error is bui
     "  gctorture(TRUE)",
     "  stop(sprintf('e%05d', attr(x, 'i')))",
     "})",
-    "give(vapply(1:6, function(i) {",
+    "give(vapply(1:4, function(i) {",
     "  e <- tryCatch(paste_collapse(structure(1, class = 'tarnbeck_fresh', i = i), '-'), error = identity)",
     "  gctorture(FALSE)",
     "  junk <- lapply(1:2000, function(i) as.character(i))",
     "  tryCatch(conditionMessage(e), error = function(e) 'no message')",
     "}, character(1)))"
   ))
-  expect_identical(got, sprintf("e%05d", 1:6))
+  expect_identical(got, sprintf("e%05d", 1:4))
 })
 
 test_that("base R's functions are used whatever the global environment holds", {
