@@ -53,6 +53,36 @@ test_that("the rightmost unacceptable argument is reported", {
   expect_not_compatible(correct_interleave(1, NULL, list()), "not compatible with STRSXP")
 })
 
+test_that("every routine converts its arguments from the rightmost to the leftmost", {
+  seen <- character()
+  # Values whose as.character() or as.list() method notes their name.
+  chr <- function(name) with_as_character(function(x, ...) {
+    seen <<- c(seen, name)
+    "a"
+  })
+  lst <- function(name) {
+    class_name <- paste0("tarnbeck_order_", name)
+    registerS3method("as.list", class_name, function(x, ...) {
+      seen <<- c(seen, name)
+      list("a")
+    })
+    structure(1, class = class_name)
+  }
+  # A target is taken as it is, never converted.
+  cases <- list(
+    interleave_strings = list(function() interleave_strings(chr("x"), chr("y")), c("y", "x")),
+    correct_interleave = list(function() correct_interleave("aa", chr("x"), chr("y")), c("y", "x")),
+    interleave_string_list = list(function() interleave_string_list(lst("x"), lst("y")), c("y", "x")),
+    correct_interleave_list = list(function() correct_interleave_list(chr("targets"), lst("x"), lst("y")),
+                                   c("y", "x", "targets"))
+  )
+  for (name in names(cases)) {
+    seen <- character()
+    cases[[name]][[1]]()
+    expect_identical(seen, cases[[name]][[2]], info = name)
+  }
+})
+
 test_that("an R error inside as.character is an Rcpp::eval_error with its own message", {
   boom <- with_as_character(function(x, ...) stop("boom"))
   expect_cpp_error(paste_collapse(boom, "-"), "Rcpp::eval_error", "boom")

@@ -95,6 +95,29 @@ test_that("an error survives a garbage collection between its making and its rai
   expect_identical(got, rep(list(expected), 6))
 })
 
+test_that("an error's fresh message survives a collection while the error is built", {
+  skip_on_cran()
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Messages made afresh and short, so that no string of R's cache holds
+  # them and R may put one where a collected vector of one string was;
+  # gctorture() from the failing method on, so that the building of the
+  # error collects at every allocation. In a fresh R the collections fall
+  # the same way every time, so a few calls show a missing protection.
+  got <- in_child(c(
+    "registerS3method('as.character', 'tarnbeck_fresh', function(x, ...) {",
+    "  gctorture(TRUE)",
+    "  stop(sprintf('e%05d', attr(x, 'i')))",
+    "})",
+    "give(vapply(1:4, function(i) {",
+    "  e <- tryCatch(paste_collapse(structure(1, class = 'tarnbeck_fresh', i = i), '-'), error = identity)",
+    "  gctorture(FALSE)",
+    "  junk <- lapply(1:2000, function(i) as.character(i))",
+    "  tryCatch(conditionMessage(e), error = function(e) 'no message')",
+    "}, character(1)))"
+  ))
+  expect_identical(got, sprintf("e%05d", 1:4))
+})
+
 test_that("base R's functions are used whatever the global environment holds", {
   masks <- list(
     stop = function(...) invisible(NULL),
@@ -132,6 +155,73 @@ test_that("base R's functions are used whatever the global environment holds", {
       eval = "boom", chr = "1-2", lst = c("cat", "x"), env = "p"
     ), label = paste("with a global", name))
   }
+})
+
+# Lines for a child R that call the routines through conversions and their
+# error paths, each through a base function the library keeps, and give
+# what came out. Only base:: names are used, so that a global stand-in for
+# one of them is never called by this code itself.
+base_user_code <- c(
+  "registerS3method('as.character', 'tarnbeck_boom', function(x, ...) base::stop('boom'), envir = baseenv())",
+  "boom <- structure(1, class = 'tarnbeck_boom')",
+  "describe <- function(expr) base::tryCatch(expr, error = function(e) {",
+  "  base::list(class(e), base::conditionMessage(e), deparse(conditionCall(e)))",
+  "})",
+  "outcome <- function() base::list(",
+  "  describe(remove_empty_strings(structure(1, class = 'tarnbeck_odd'))),",
+  "  describe(paste_collapse(structure(1, class = 'tarnbeck_odd'), '-')),",
+  "  describe(paste_collapse(factor(c('x', '', 'y')), '-')),",
+  "  describe(paste_collapse_list(base::quote(cat('x')), '-')),",
+  "  describe(remove_empty_strings(data.frame(a = c('p', ''), b = 1:2))),",
+  "  describe(nth_elem_num(base::list(1, '2'), 1)),",
+  "  describe(paste_collapse('a', c('x', 'y'))),",
+  "  describe(paste_collapse_list(base::list('a', boom), '-')),",
+  "  describe(interleave_string_list(base::list(1:2), base::list('a')))",
+  ")"
+)
+base_names <- c("as.character", "as.list", "conditionMessage", "evalq", "identity", "is.data.frame",
+                "list", "quote", "stop", "sys.call", "tryCatch")
+
+test_that("the base functions the library keeps outlive their bindings", {
+  skip_on_cran()
+  # Each closure rebound in base to a copy that works the same, so that
+  # only the library's own hold keeps the original; a collection and new
+  # allocations then reuse its memory if that hold is missing. In a child
+  # R, since calling a collected function can crash R.
+  got <- in_child(c(
+    base_user_code,
+    "before <- outcome()",
+    sprintf("for (name in c(%s)) {", paste(deparse(base_names), collapse = "")),
+    "  f <- get(name, envir = baseenv())",
+    "  if (typeof(f) != 'closure') next",
+    "  copy <- eval(call('function', formals(f), body(f)), environment(f))",
+    "  unlockBinding(name, baseenv())",
+    "  assign(name, copy, envir = baseenv())",
+    "  lockBinding(name, baseenv())",
+    "}",
+    "rm(f, copy)",
+    "invisible(gc(full = TRUE))",
+    "for (i in 1:200) junk <- lapply(1:1000, function(i) c(i, i))",
+    "invisible(gc(full = TRUE))",
+    "give(base::list(before = before, after = outcome()))"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  expect_identical(got$after, got$before)
+})
+
+test_that("the base functions are base's even when the global environment had stand-ins at load", {
+  skip_on_cran()
+  stand_ins <- vapply(base_names, function(name) {
+    sprintf("assign(%s, function(...) base::stop(%s), envir = globalenv())",
+            deparse(name), deparse(paste("the global", name, "was called")))
+  }, character(1), USE.NAMES = FALSE)
+  code <- c(base_user_code, "give(outcome())")
+  # The outcome with nothing in the global environment, then with a stand-in
+  # for every base function the library calls bound before it loads.
+  plain <- in_child(code)
+  masked <- in_child(c(stand_ins, "suppressPackageStartupMessages(base::library(tarnbeck))", code), attach = FALSE)
+  expect_true(is.list(plain), info = if (is.character(plain)) plain)
+  expect_identical(masked, plain)
 })
 
 test_that("values that look like conditions are values", {

@@ -106,3 +106,23 @@ test_that("results, messages and names stay intact when R reuses what it collect
     }
   }
 })
+
+test_that("fresh short error messages stay intact under gctorture", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_GCTORTURE"), "true"), "run by make gctorture")
+  # Each message is new and short: building the error allocates its string,
+  # and R may put that where a collected vector of one string was. The
+  # torture starts in the failing method, to keep each call cheap.
+  count <- 0L
+  fresh <- with_as_character(function(x, ...) {
+    gctorture(TRUE)
+    stop(sprintf("e%05d", count))
+  })
+  for (i in 1:20) {
+    count <- i
+    e <- tryCatch(paste_collapse(fresh, "-"), error = identity)
+    gctorture(FALSE)
+    junk <- lapply(1:2000, function(i) as.character(i))
+    expect_identical(tryCatch(conditionMessage(e), error = function(e) "no message"), sprintf("e%05d", i),
+                     info = paste("call", i))
+  }
+})

@@ -42,12 +42,21 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000))",
     ")",
     "if (!l10n_info()[['UTF-8']]) cases <- cases[!grepl('one-string', names(cases))]",
-    # Elements read one by one through R's ALTREP methods: some 80 ns each,
-    # so seconds take lists of hundreds of MB.
+    # Elements read one by one through R's ALTREP methods, some 80 ns each,
+    # or joined at some 30 ns each: seconds take lists of hundreds of MB.
     sprintf("large <- %s", identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true")),
+    # Made beforehand: R's own checks would stop the making of them.
+    "if (large) {",
+    "  sequences <- rep(list(1:2), 3e7)",
+    "  symbols <- rep(list(quote(a)), 2e7)",
+    "  letters_list <- rep(list('a'), 1e8)",
+    "}",
     "if (large) cases <- c(cases, list(",
-    "  'nth_elem_num() over compact sequences' = function() nth_elem_num(rep(list(1:2), 3e7), 1),",
-    "  'nth_elem_chr() over symbols' = function() nth_elem_chr(rep(list(quote(a)), 2e7), 1)",
+    "  'nth_elem_num() over compact sequences' = function() nth_elem_num(sequences, 1),",
+    "  'nth_elem_chr() over symbols' = function() nth_elem_chr(symbols, 1),",
+    # Elements too short for the joining's own checks: only the walk's
+    # count of elements stops it.
+    "  'joining one-letter elements' = function() paste_collapse_list(letters_list, '-')",
     "))",
     "set.seed(25)",
     "out <- lapply(cases, function(f) {",

@@ -53,3 +53,25 @@ test_that("routines nested to any depth give their results, errors and interrupt
   }
   expect_identical(got$imbalances, character())
 })
+
+test_that("a call made from a conversion leaves the outer call's state as it found it", {
+  skip_on_cran()
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # The nested call's own state is garbage once it returns: collected, and
+  # its memory handed to the user's next objects (a pairlist of some 2e6
+  # cells reuses it reliably). The outer call goes on converting elements
+  # and must not write there. In a child R, since such a write can crash R.
+  got <- in_child(c(
+    "keep <- NULL",
+    "registerS3method('as.character', 'tarnbeck_nested', function(x, ...) {",
+    "  r <- paste_collapse(c('a', 'b'), '-')",
+    "  invisible(gc())",
+    "  keep <<- as.pairlist(as.list(1:2000000))",
+    "  r",
+    "})",
+    "x <- c(list(structure(1, class = 'tarnbeck_nested')), as.list(1:3))",
+    "out <- paste_collapse_list(x, '-')",
+    "give(list(out = out, intact = identical(unlist(as.list(keep)), 1:2000000)))"
+  ))
+  expect_identical(got, list(out = c("a-b", "1", "2", "3"), intact = TRUE))
+})
