@@ -50,7 +50,9 @@ make_root() {
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
   } || return 1
   echo "making the $suite root file system in $dir"
-  rm -rf "$dir"
+  # A run cut short may have left the root's /proc mounted.
+  umount "$dir/proc" 2>/dev/null || true
+  rm -rf --one-file-system "$dir"
   mkdir -p "$dir"
   debootstrap --variant=minbase "$suite" "$dir" "$mirror" >"$roots/$suite.debootstrap.log" 2>&1 || {
     tail -20 "$roots/$suite.debootstrap.log" >&2
