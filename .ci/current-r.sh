@@ -17,10 +17,11 @@ roots=${TARNBECK_ROOTS:-/var/cache/tarnbeck/roots}
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(trixie sid)
 # What the steps need: R with its headers and a compiler, Debian's Rcpp and
-# testthat, the peers the suite compares with, what CRAN's check runs
-# (pandoc, qpdf, tidy), and clang for the second compiler.
+# testthat, the peers the suite compares with, data.table for the tests of
+# lists changed in place, what CRAN's check runs (pandoc, qpdf, tidy), and
+# clang for the second compiler.
 packages="r-base-dev r-cran-rcpp r-cran-testthat r-cran-stringi r-cran-purrr r-cran-vctrs
-  pandoc qpdf tidy clang make"
+  r-cran-data.table pandoc qpdf tidy clang make"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "debootstrap and chroot need root" >&2
