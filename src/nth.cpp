@@ -140,13 +140,13 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
     // Without a class, the one value wanted: R's coercion treats each value
     // on its own (but for the warning about imaginary parts).
     case RAWSXP:
-      if (!OBJECT(x)) {
+      if (!Rf_isObject(x)) {
         R_xlen_t i = at.in(XLENGTH(x));
         return i < 0 ? NA_REAL : read_element<Rbyte>(x, i, RAW_ELT);
       }
       break;
     case CPLXSXP:
-      if (!OBJECT(x)) {
+      if (!Rf_isObject(x)) {
         return nth_of_complex(x, at.in(XLENGTH(x)), XLENGTH(x));
       }
       break;
@@ -199,7 +199,7 @@ bool is_plain_atomic(SEXP x) {
     case REALSXP:
     case CPLXSXP:
     case RAWSXP:
-      return !OBJECT(x);
+      return !Rf_isObject(x);
     default:
       return false;
   }
