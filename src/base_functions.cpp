@@ -36,15 +36,15 @@ void find_base_functions() {
       {&base.try_catch, "tryCatch"},
   };
   constexpr int n = sizeof(wanted) / sizeof(wanted[0]);
-  SEXP keep = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP preserved = PROTECT(Rf_allocVector(VECSXP, n));
   for (int i = 0; i < n; ++i) {
     *wanted[i].slot = find_base(wanted[i].name);
-    SET_VECTOR_ELT(keep, i, *wanted[i].slot);
+    SET_VECTOR_ELT(preserved, i, *wanted[i].slot);
   }
   // No R code can reach the list. R does not call an unload function of a
   // library that turns dynamic symbol lookup off, so every load keeps its
   // list for good: a few cells.
-  R_PreserveObject(keep);
+  R_PreserveObject(preserved);
   UNPROTECT(1);
 }
 

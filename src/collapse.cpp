@@ -377,7 +377,7 @@ void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks, const h
 }
 
 // The pieces of `x` and the separator between neighbours, as they are.
-void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
+void join_unchanged(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
   R_xlen_t n = XLENGTH(x);
   const std::string& collapse = sep.given.bytes;
   rest_of_join rest{x, array, n, collapse.size(), 1};
@@ -503,7 +503,7 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out, co
   if (mark == as_utf8) {
     join_utf8(x, array, sep, marks, out, h);
   } else if (skipped) {
-    join_bytes(x, array, sep, out);
+    join_unchanged(x, array, sep, out);
   }
   return encoding_of(mark);
 }

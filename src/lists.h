@@ -1,5 +1,5 @@
 // Walking lists whose elements are read as character vectors, position by
-// position.
+// position, and the NA answers of the operations over lists.
 #ifndef TARNBECK_LISTS_H
 #define TARNBECK_LISTS_H
 
@@ -7,10 +7,15 @@
 
 #include "convert.h"
 #include "interrupts.h"
+#include "prefetch.h"
 #include "run.h"
 #include "strings.h"
 
 namespace tarnbeck {
+
+// A new character vector of length 1 holding NA_STRING, the answer of the
+// operations to input they cannot serve.
+inline SEXP na_answer() { return Rf_ScalarString(NA_STRING); }
 
 // A new list of `n` NA answers, for inputs whose lengths do not match, held
 // as the call's result.

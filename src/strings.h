@@ -14,6 +14,7 @@
 #include <string>
 
 #include "interrupts.h"
+#include "prefetch.h"
 
 namespace tarnbeck {
 
@@ -73,31 +74,6 @@ inline void r_str_check_size(std::size_t size) {
 // checks the size first.
 inline SEXP r_str_new(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
   return Rf_mkCharLenCE(data, static_cast<int>(size), encoding);
-}
-
-// A new character vector of length 1 holding NA_STRING, the answer of the
-// operations to input they cannot serve.
-inline SEXP na_answer() { return Rf_ScalarString(NA_STRING); }
-
-// Long walks are bound by memory latency, every string and every list
-// element being an R object of its own: loops ask for the one this many
-// places on as they go.
-constexpr R_xlen_t prefetch_ahead = 16;
-
-// Asks for the R object that `array[i]` refers to. The read of `array[i]`
-// is volatile because GCC otherwise drops prefetches it inlines from helpers
-// such as this one.
-inline void prefetch_object(const SEXP* array, R_xlen_t i) {
-  SEXP x = *static_cast<const volatile SEXP*>(array + i);
-  __builtin_prefetch(x);
-}
-
-// The same for a vector, with the cache line after its header, where its
-// first elements are.
-inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
-  SEXP x = *static_cast<const volatile SEXP*>(array + i);
-  __builtin_prefetch(x);
-  __builtin_prefetch(reinterpret_cast<const char*>(x) + 64);
 }
 
 // The elements of a character vector or a list as an array, or nullptr for
