@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . .ci/build-lib.sh
 # Loading needs the preloaded runtime, so the install does not try it.
 build_lib asan \
-  "-g -O1 -DTARNBECK_DEBUG -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+  "-g -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
   "-fsanitize=address,undefined" --no-test-load
 
 asan_rt=$(gcc -print-file-name=libasan.so)

@@ -9,7 +9,7 @@ command -v valgrind >/dev/null || {
 }
 
 . .ci/build-lib.sh
-build_lib valgrind "-g -O1 -DTARNBECK_DEBUG" ""
+build_lib valgrind "-g -O1" ""
 
 log=$lib/valgrind.log
 status=0

@@ -18,44 +18,52 @@
 #include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "region.h"
+#include "run.h"
 #include "strings.h"
 
 using namespace tarnbeck;
 
 namespace {
 
+// A join guesses its room after this many pieces, with this margin.
+constexpr R_xlen_t guessed_after = 256;
+constexpr double guess_margin = 1.125;
+
 // What a mark asks of the join; a later one outranks an earlier one.
 enum marking { as_native, as_utf8, as_bytes };
 
-cetype_t mark_of(marking m) {
+cetype_t encoding_of(marking m) {
   return m == as_utf8 ? CE_UTF8 : m == as_bytes ? CE_BYTES : CE_NATIVE;
 }
 
 // Whether strings marked UTF-8 or latin1 are in the session's own encoding:
 // asked of R once per call, through a short string with that mark (asking
-// through the string at hand would translate all of it).
+// through the string at hand would translate all of it). Asking allocates,
+// so the string at hand is held first.
 class mark_cache {
  public:
-  // `ce` is the mark of a string, as Rf_getCharCE() gives it. Allocates:
-  // inside a region.
-  marking of(cetype_t ce) {
+  explicit mark_cache(const holds& h) : h_(h) {}
+
+  // What the mark `ce` of the string `s` asks of the join.
+  marking of(cetype_t ce, SEXP s) {
     if (ce == CE_NATIVE) {
       return as_native;
     }
     if (ce == CE_BYTES) {
       return as_bytes;
     }
-    return is_native(ce) ? as_native : as_utf8;
+    return is_native(ce, s) ? as_native : as_utf8;
   }
 
-  // Whether the session's own encoding is UTF-8. Allocates: inside a region.
-  bool is_utf8() { return is_native(CE_UTF8); }
+  // Whether the session's own encoding is UTF-8.
+  bool is_utf8(SEXP s) { return is_native(CE_UTF8, s); }
 
  private:
-  bool is_native(cetype_t ce) {
-    assert_in_region();
+  bool is_native(cetype_t ce, SEXP s) {
     int& known = ce == CE_UTF8 ? utf8_ : latin1_;
+    if (known < 0 && s != nullptr) {
+      h_.set(holds::string1, s);
+    }
     if (known < 0) {
       // "\u00e9" in UTF-8 or latin1. R translates nothing that already is
       // in the native encoding.
@@ -68,23 +76,22 @@ class mark_cache {
     return known != 0;
   }
 
+  const holds& h_;
   int utf8_ = -1, latin1_ = -1;
 };
 
 // The separator as given, how its mark counts, and its UTF-8 translation
-// once one is needed.
+// (in the call's scratch) once one is needed.
 struct separator {
   const marked_string& given;
   marking mark;
-  std::string utf8;
+  std::string& utf8;
   bool translated;
 };
 
-separator make_separator(const marked_string& collapse, mark_cache& marks) {
-  separator sep{collapse, as_native, std::string(), false};
-  if (collapse.encoding != CE_NATIVE) {
-    r_safe([&] { sep.mark = marks.of(collapse.encoding); });
-  }
+separator make_separator(const marked_string& collapse, std::string& utf8, mark_cache& marks) {
+  separator sep{collapse, as_native, utf8, false};
+  sep.mark = marks.of(collapse.encoding, nullptr);
   return sep;
 }
 
@@ -99,9 +106,8 @@ struct rest_of_join {
   R_xlen_t next;
 
   // The count, in slices with interrupt checks; one past R's limit at most,
-  // enough for the refusal. Inside a region.
-  std::size_t bytes() const {
-    assert_in_region();
+  // enough for the refusal.
+  std::size_t count() const {
     std::size_t sum = 0;
     in_slices(n - next, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t i = next + lo; i < next + hi; ++i) {
@@ -117,9 +123,10 @@ struct rest_of_join {
 // a small fixed array first, which holds the whole of most list elements'
 // joins, and from there into `spill`, a string of the caller's, which keeps
 // its room from one join to the next. Holds nothing that needs destroying,
-// so it may live where R can jump over it; the caller keeps `spill` where R
-// cannot. Grown only by what is written, so that no byte beyond the joined
-// text is ever touched.
+// so it may live where R can jump over it; `spill` is the call's scratch.
+// Grown only by what is written, so that no byte beyond the joined text is
+// ever touched. A piece long enough to be copied in slices is held, since
+// R code may run between its slices.
 //
 // Room: `spill` is only ever given room here, never left to grow by itself.
 // Up to `counted_from` bytes it grows geometrically, or to a guess of the
@@ -131,7 +138,7 @@ struct rest_of_join {
 // twice its text.
 class join_text {
  public:
-  explicit join_text(std::string& spill) : spill_(spill) {}
+  join_text(std::string& spill, const holds& h) : spill_(spill), h_(h) {}
 
   // Starts a new join; `rest`, when given, counts what its pieces after the
   // one being appended will add.
@@ -142,8 +149,9 @@ class join_text {
     counted_ = false;
   }
 
-  // Appends `a` and then `b`: a separator and a piece.
-  void append(const char* a, std::size_t na, const char* b, std::size_t nb) {
+  // Appends `a` and then `b`: a separator and a piece, the bytes of the R
+  // string `owner` (or of no R string, for nullptr).
+  void append(const char* a, std::size_t na, const char* b, std::size_t nb, SEXP owner) {
     if (na + nb <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
       std::memcpy(to_, a, na);
       std::memcpy(to_ + na, b, nb);
@@ -151,18 +159,18 @@ class join_text {
       return;
     }
     make_room(na + nb);
-    append_long(a, na);
-    append_long(b, nb);
+    append_long(a, na, nullptr);
+    append_long(b, nb, owner);
   }
 
-  void append(const char* b, std::size_t nb) {
+  void append(const char* b, std::size_t nb, SEXP owner) {
     if (nb <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
       std::memcpy(to_, b, nb);
       to_ += nb;
       return;
     }
     make_room(nb);
-    append_long(b, nb);
+    append_long(b, nb, owner);
   }
 
   // Room for about `size` bytes in all, guessed before growing piece by
@@ -233,11 +241,10 @@ class join_text {
   }
 
   // Exactly the room of the whole text: what is written, `n` bytes on their
-  // way, and the pieces still to come. Inside a region.
+  // way, and the pieces still to come.
   void count_rest(std::size_t n) {
-    assert_in_region();
     std::size_t total = size() + n;
-    total += rest_->bytes();
+    total += rest_->count();
     counted_ = true;
     r_str_check_size(total);
     grow_to(total);
@@ -257,8 +264,8 @@ class join_text {
   }
 
   // Appends `n` bytes that make_room() has made room for. A long piece is
-  // copied in slices with an interrupt check after each.
-  void append_long(const char* p, std::size_t n) {
+  // copied in slices with an interrupt check after each, held meanwhile.
+  void append_long(const char* p, std::size_t n, SEXP owner) {
     if (n <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
       std::memcpy(to_, p, n);
       to_ += n;
@@ -270,19 +277,19 @@ class join_text {
       to_ += n;
       return;
     }
-    while (n > bytes_per_check) {
-      spill_.append(p, bytes_per_check);
-      p += bytes_per_check;
-      n -= bytes_per_check;
-      count_work(check_every);
+    if (n > bytes_per_check && owner != nullptr) {
+      h_.set(holds::string1, owner);
     }
-    spill_.append(p, n);
-    count_bytes(n);
+    in_byte_slices(n, [&](std::size_t at, std::size_t k) {
+      spill_.append(p + at, k);
+      return k;
+    });
   }
 
   char chunk_[chunk_size];
   char* to_ = chunk_;
   std::string& spill_;
+  const holds& h_;
   const rest_of_join* rest_ = nullptr;
   bool counted_ = false;
 };
@@ -323,76 +330,81 @@ std::size_t utf8_cut(const char* bytes, std::size_t hi) {
 }
 
 // Appends the UTF-8 translation of the `size` bytes at `bytes` (marked
-// `ce`, not "bytes") to `out`; `whole` is an R string of those bytes, or
-// nullptr when there is none. A long string whose encoding lets it be cut
-// anywhere, or at a character's start, is translated a slice at a time,
-// with an interrupt check after each: R's translation goes byte by byte
-// through what it cannot translate, so the slices' translations join to
-// that of the whole.
+// `ce`, not "bytes") to `out`; `whole` is the R string of those bytes, held
+// while it is translated, or nullptr for bytes of the call's own. A long
+// string whose encoding lets it be cut anywhere, or at a character's start,
+// is translated a slice at a time, with an interrupt check after each: R's
+// translation goes byte by byte through what it cannot translate, so the
+// slices' translations join to that of the whole.
 void append_utf8(join_text& out, const char* bytes, std::size_t size, cetype_t ce, SEXP whole,
-                 mark_cache& marks) {
+                 mark_cache& marks, const holds& h) {
   if (size > bytes_per_check && ce == CE_UTF8) {
-    out.append(bytes, size);
+    out.append(bytes, size, whole);
     return;
   }
+  if (whole != nullptr) {
+    h.set(holds::string1, whole);
+  }
   bool anywhere = ce == CE_LATIN1 || MB_CUR_MAX == 1;
-  if (size > bytes_per_check && (anywhere || marks.is_utf8())) {
-    for (std::size_t lo = 0; lo < size;) {
-      std::size_t hi = size - lo > bytes_per_check ? lo + bytes_per_check : size;
+  if (size > bytes_per_check && (anywhere || marks.is_utf8(whole))) {
+    in_byte_slices(size, [&](std::size_t lo, std::size_t n) {
+      std::size_t hi = lo + n;
       if (!anywhere && hi < size) {
         hi = utf8_cut(bytes, hi);
       }
       const void* vmax = vmaxget();
       SEXP part = PROTECT(Rf_mkCharLenCE(bytes + lo, static_cast<int>(hi - lo), ce));
       const char* utf8 = Rf_translateCharUTF8(part);
-      out.append(utf8, std::strlen(utf8));
+      out.append(utf8, std::strlen(utf8), nullptr);
       UNPROTECT(1);
       vmaxset(vmax);
-      count_work(check_every);
-      lo = hi;
-    }
+      return hi - lo;
+    });
     return;
   }
   const void* vmax = vmaxget();
   SEXP s = whole != nullptr ? whole : PROTECT(r_str_new(bytes, size, ce));
   const char* utf8 = Rf_translateCharUTF8(s);
-  out.append(utf8, std::strlen(utf8));
+  out.append(utf8, std::strlen(utf8), nullptr);
   if (whole == nullptr) {
     UNPROTECT(1);
   }
   vmaxset(vmax);
 }
 
-void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks) {
-  append_utf8(out, R_CHAR(s), static_cast<std::size_t>(LENGTH(s)), ce, s, marks);
+void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks, const holds& h) {
+  append_utf8(out, R_CHAR(s), static_cast<std::size_t>(LENGTH(s)), ce, s, marks, h);
 }
 
 // The pieces of `x` and the separator between neighbours, as they are.
-void join_bytes(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
+void join_unchanged(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
   R_xlen_t n = XLENGTH(x);
   const std::string& collapse = sep.given.bytes;
   rest_of_join rest{x, array, n, collapse.size(), 1};
   out.clear(&rest);
-  byte_span t = r_str_bytes(r_chr_at(x, array, 0, n));
-  out.append(t.data, t.size);
+  SEXP s = r_chr_at(x, array, 0, n);
+  byte_span t = r_str_bytes(s);
+  out.append(t.data, t.size, s);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
       rest.next = i + 1;
-      byte_span t = r_str_bytes(r_chr_at(x, array, i, n));
-      out.append(collapse.data(), collapse.size(), t.data, t.size);
+      SEXP s = r_chr_at(x, array, i, n);
+      byte_span t = r_str_bytes(s);
+      out.append(collapse.data(), collapse.size(), t.data, t.size, s);
     }
     return true;
   });
 }
 
 // The pieces of `x` and the separator between neighbours, in UTF-8.
-void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, join_text& out) {
+void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, join_text& out,
+               const holds& h) {
   R_xlen_t n = XLENGTH(x);
   if (n > 1 && !sep.translated) {
     // From the separator's bytes: a long one never becomes an R string whole.
-    join_text utf8(sep.utf8);
+    join_text utf8(sep.utf8, h);
     const std::string& given = sep.given.bytes;
-    append_utf8(utf8, given.data(), given.size(), sep.given.encoding, nullptr, marks);
+    append_utf8(utf8, given.data(), given.size(), sep.given.encoding, nullptr, marks, h);
     byte_span t = utf8.finish();
     if (t.data != sep.utf8.data()) {
       sep.utf8.assign(t.data, t.size);
@@ -401,12 +413,12 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, joi
   }
   out.clear();
   SEXP s = r_chr_at(x, array, 0, n);
-  append_utf8(out, s, Rf_getCharCE(s), marks);
+  append_utf8(out, s, Rf_getCharCE(s), marks, h);
   in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t i = lo + 1; i <= hi; ++i) {
       SEXP s = r_chr_at(x, array, i, n);
-      out.append(sep.utf8.data(), sep.utf8.size());
-      append_utf8(out, s, Rf_getCharCE(s), marks);
+      out.append(sep.utf8.data(), sep.utf8.size(), nullptr);
+      append_utf8(out, s, Rf_getCharCE(s), marks, h);
     }
     return true;
   });
@@ -419,26 +431,24 @@ void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, joi
 // "bytes" mark come after that, copied again). An empty `x` gives "". Every
 // joined text becomes an R string, so one longer than R allows is refused
 // before it is built. When `whole` is given and the result would be `x`'s
-// one string itself, that string is put there and `out` is left empty. Runs
-// inside a region.
-cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
+// one string itself, that string is put there and `out` is left empty.
+cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out, const holds& h,
                    SEXP* whole = nullptr) {
-  assert_in_region();
   out.clear();
   R_xlen_t n = XLENGTH(x);
   if (n == 0) {
     return CE_NATIVE;
   }
-  const SEXP* array = r_chr_array(x);
+  const SEXP* array = r_elements(x);
   // With one piece the separator plays no part, not even through its mark.
   marking mark = n > 1 ? sep.mark : as_native;
   SEXP s = r_chr_at(x, array, 0, n);
   cetype_t ce = Rf_getCharCE(s);
   if (ce != CE_NATIVE) {
-    marking m = marks.of(ce);
+    marking m = marks.of(ce, s);
     mark = m > mark ? m : mark;
   }
-  if (n == 1 && whole != nullptr && s != NA_STRING && mark_of(mark) == ce) {
+  if (n == 1 && whole != nullptr && s != NA_STRING && encoding_of(mark) == ce) {
     *whole = s;
     return ce;
   }
@@ -451,7 +461,7 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
   bool skipped = mark == as_utf8;
   if (!skipped) {
     byte_span t = r_str_bytes(s);
-    out.append(t.data, t.size);
+    out.append(t.data, t.size, s);
   }
 
   auto piece = [&](R_xlen_t i) {
@@ -460,11 +470,11 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
     byte_span t = r_str_bytes(s);
     cetype_t ce = Rf_getCharCE(s);
     if (ce != CE_NATIVE) {
-      marking m = marks.of(ce);
+      marking m = marks.of(ce, s);
       mark = m > mark ? m : mark;
     }
     if (mark != as_utf8) {
-      out.append(sep_data, sep_size, t.data, t.size);
+      out.append(sep_data, sep_size, t.data, t.size, s);
     } else {
       skipped = true;
     }
@@ -474,10 +484,10 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
   auto guess = [&](R_xlen_t i) {
     if (i < n - 1 && !skipped) {
       double share = static_cast<double>(n) / static_cast<double>(i + 1);
-      out.expect(static_cast<std::size_t>(static_cast<double>(out.size()) * share * 1.125));
+      out.expect(static_cast<std::size_t>(static_cast<double>(out.size()) * share * guess_margin));
     }
   };
-  R_xlen_t early = n - 1 < 256 ? n - 1 : 256;
+  R_xlen_t early = n - 1 < guessed_after ? n - 1 : guessed_after;
   for (R_xlen_t i = 1; i <= early; ++i) {
     piece(i);
   }
@@ -491,47 +501,39 @@ cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out,
     return true;
   });
   if (mark == as_utf8) {
-    join_utf8(x, array, sep, marks, out);
+    join_utf8(x, array, sep, marks, out, h);
   } else if (skipped) {
-    join_bytes(x, array, sep, out);
+    join_unchanged(x, array, sep, out);
   }
-  return mark_of(mark);
+  return encoding_of(mark);
 }
 
 }  // namespace
 
-marked_string PasteCollapse(Rcpp::CharacterVector x, marked_string collapse) {
-  mark_cache marks;
-  separator sep = make_separator(collapse, marks);
-  marked_string out{std::string(), CE_NATIVE};
-  join_text joined(out.bytes);
-  SEXP x_sexp = x;
-  r_safe([&] {
-    out.encoding = join_into(x_sexp, sep, marks, joined);
-    byte_span t = joined.finish();
-    if (t.data != out.bytes.data()) {
-      out.bytes.assign(t.data, t.size);
-    }
-  });
+SEXP PasteCollapse(SEXP x, collapse_scratch& scratch, const holds& h) {
+  mark_cache marks(h);
+  separator sep = make_separator(scratch.collapse, scratch.separator_utf8, marks);
+  join_text joined(scratch.joined, h);
+  cetype_t mark = join_into(x, sep, marks, joined, h);
+  byte_span t = joined.finish();
+  SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, 1));
+  SET_STRING_ELT(out, 0, r_str_new(t.data, t.size, mark));
   return out;
 }
 
-Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, marked_string collapse) {
-  R_xlen_t n = x.size();
-  Rcpp::CharacterVector out(new_vector(STRSXP, n));
-  SEXP out_sexp = out;
-  mark_cache marks;
-  separator sep = make_separator(collapse, marks);
-  std::string spill;
-  join_text joined(spill);
-  for_each_character(x, [&](R_xlen_t i, SEXP elt) {
+SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const holds& h) {
+  SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, XLENGTH(x)));
+  mark_cache marks(h);
+  separator sep = make_separator(scratch.collapse, scratch.separator_utf8, marks);
+  join_text joined(scratch.joined, h);
+  walk_characters(x, h, [&](R_xlen_t i, SEXP elt, bool) {
     SEXP whole = nullptr;
-    cetype_t mark = join_into(elt, sep, marks, joined, &whole);
+    cetype_t mark = join_into(elt, sep, marks, joined, h, &whole);
     if (whole == nullptr) {
       byte_span t = joined.finish();
       whole = r_str_new(t.data, t.size, mark);
     }
-    SET_STRING_ELT(out_sexp, i, whole);
+    SET_STRING_ELT(out, i, whole);
   });
   return out;
 }

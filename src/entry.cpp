@@ -1,115 +1,143 @@
-// The nine routines R calls (registered in src/init.cpp).
+// The nine routines R calls, their registration, and the library's
+// initialisation.
 //
 // Every routine is written out the same way inside run() (run.h): the
 // arguments converted from the last to the first, so that the error a
-// caller sees is that of the rightmost unacceptable argument; the
-// operation; its result as an R object. An argument that already has its
-// type is the caller's own object: it gets its Rcpp handle only when the
-// operation is called, and the `*_made` objects keep alive whatever a
-// conversion made.
+// caller sees is that of the rightmost unacceptable argument, each new
+// object held in a slot of its own; then the operation, which returns the
+// routine's result.
 
-#include <utility>
+#include <R_ext/Rdynload.h>
 
+#include "base_functions.h"
 #include "convert.h"
 #include "operations.h"
 #include "run.h"
 
 using namespace tarnbeck;
-using Rcpp::CharacterVector;
-using Rcpp::List;
-using Rcpp::RObject;
+
+namespace {
+
+// A string argument copied as the operation takes it.
+struct target_scratch {
+  marked_string target;
+};
+
+}  // namespace
 
 extern "C" {
 
 // nth_elem_chr()
 SEXP tarnbeck_CharListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
-  return run([&]() -> SEXP {
+  return run<no_scratch>([=](no_scratch&, const holds& h) {
     int n = int_from_sexp(n_sexp);
-    RObject x_made;
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    return CharListElemsNthElem(List(x), n);
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
+    return CharListElemsNthElem(x, n, h);
   });
 }
 
 // correct_interleave_list()
 SEXP tarnbeck_CorrectInterleave(SEXP targets_sexp, SEXP x_sexp, SEXP y_sexp) {
-  return run([&]() -> SEXP {
-    RObject y_made, x_made, targets_made;
-    SEXP y = r_list_from_sexp(y_sexp, y_made);
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    SEXP targets = r_chr_from_sexp(targets_sexp, targets_made);
-    return CorrectInterleave(CharacterVector(targets), List(x), List(y));
+  return run<no_scratch>([=](no_scratch&, const holds& h) {
+    SEXP y = r_list_from_sexp(y_sexp, h, holds::arg3);
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg2);
+    SEXP targets = r_chr_from_sexp(targets_sexp, h, holds::arg1);
+    return CorrectInterleave(targets, x, y, h);
   });
 }
 
 // correct_interleave()
 SEXP tarnbeck_CorrectInterleave0(SEXP target_sexp, SEXP x_sexp, SEXP y_sexp) {
-  return run([&]() -> SEXP {
-    RObject y_made, x_made;
-    SEXP y = r_chr_from_sexp(y_sexp, y_made);
-    SEXP x = r_chr_from_sexp(x_sexp, x_made);
-    std::string target = string_from_r_chr1(target_sexp).bytes;
-    return CorrectInterleave0(std::move(target), CharacterVector(x), CharacterVector(y));
+  return run<target_scratch>([=](target_scratch& s, const holds& h) {
+    SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg2);
+    SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
+    string_from_r_chr1(target_sexp, s.target, h, holds::string1);
+    return CorrectInterleave0(s.target.bytes, x, y, h);
   });
 }
 
 // interleave_string_list()
 SEXP tarnbeck_InterleaveStringList(SEXP x_sexp, SEXP y_sexp) {
-  return run([&]() -> SEXP {
-    RObject y_made, x_made;
-    SEXP y = r_list_from_sexp(y_sexp, y_made);
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    return InterleaveStringList(List(x), List(y));
+  return run<no_scratch>([=](no_scratch&, const holds& h) {
+    SEXP y = r_list_from_sexp(y_sexp, h, holds::arg2);
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
+    return InterleaveStringList(x, y, h);
   });
 }
 
 // interleave_strings()
 SEXP tarnbeck_InterleaveStrings(SEXP x_sexp, SEXP y_sexp) {
-  return run([&]() -> SEXP {
-    RObject y_made, x_made;
-    SEXP y = r_chr_from_sexp(y_sexp, y_made);
-    SEXP x = r_chr_from_sexp(x_sexp, x_made);
-    return InterleaveStrings(CharacterVector(x), CharacterVector(y));
+  return run<no_scratch>([=](no_scratch&, const holds& h) {
+    SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg2);
+    SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
+    return InterleaveStrings(x, y);
   });
 }
 
 // nth_elem_num()
 SEXP tarnbeck_NumListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
-  return run([&]() -> SEXP {
+  return run<no_scratch>([=](no_scratch&, const holds& h) {
     int n = int_from_sexp(n_sexp);
-    RObject x_made;
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    return NumListElemsNthElem(List(x), n);
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
+    return NumListElemsNthElem(x, n, h);
   });
 }
 
 // paste_collapse()
 SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
-  return run([&]() -> SEXP {
-    marked_string collapse = string_from_r_chr1(collapse_sexp);
-    RObject x_made;
-    SEXP x = r_chr_from_sexp(x_sexp, x_made);
-    return string_to_r_chr1(PasteCollapse(CharacterVector(x), std::move(collapse)));
+  return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::string1);
+    SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
+    return PasteCollapse(x, s, h);
   });
 }
 
 // paste_collapse_list()
 SEXP tarnbeck_PasteCollapseListElems(SEXP x_sexp, SEXP collapse_sexp) {
-  return run([&]() -> SEXP {
-    marked_string collapse = string_from_r_chr1(collapse_sexp);
-    RObject x_made;
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    return PasteCollapseListElems(List(x), std::move(collapse));
+  return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::string1);
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
+    return PasteCollapseListElems(x, s, h);
   });
 }
 
 // remove_empty_strings()
 SEXP tarnbeck_StrListRemoveEmpties(SEXP x_sexp) {
-  return run([&]() -> SEXP {
-    RObject x_made;
-    SEXP x = r_list_from_sexp(x_sexp, x_made);
-    return StrListRemoveEmpties(List(x));
+  return run<kept_index>([=](kept_index& buffer, const holds& h) {
+    SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
+    return StrListRemoveEmpties(x, buffer, h);
   });
 }
 
 }  // extern "C"
+
+namespace {
+
+// Function pointers pass through void (*)(), the type that stands for any
+// other without a cast warning.
+template <typename Fn>
+DL_FUNC dl_func(Fn* fn) {
+  return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(fn));
+}
+
+// clang-format off
+const R_CallMethodDef call_methods[] = {
+    {"tarnbeck_CharListElemsNthElem",   dl_func(&tarnbeck_CharListElemsNthElem),   2},
+    {"tarnbeck_CorrectInterleave",      dl_func(&tarnbeck_CorrectInterleave),      3},
+    {"tarnbeck_CorrectInterleave0",     dl_func(&tarnbeck_CorrectInterleave0),     3},
+    {"tarnbeck_InterleaveStringList",   dl_func(&tarnbeck_InterleaveStringList),   2},
+    {"tarnbeck_InterleaveStrings",      dl_func(&tarnbeck_InterleaveStrings),      2},
+    {"tarnbeck_NumListElemsNthElem",    dl_func(&tarnbeck_NumListElemsNthElem),    2},
+    {"tarnbeck_PasteCollapse",          dl_func(&tarnbeck_PasteCollapse),          2},
+    {"tarnbeck_PasteCollapseListElems", dl_func(&tarnbeck_PasteCollapseListElems), 2},
+    {"tarnbeck_StrListRemoveEmpties",   dl_func(&tarnbeck_StrListRemoveEmpties),   1},
+    {NULL, NULL, 0}};
+// clang-format on
+
+}  // namespace
+
+extern "C" void R_init_tarnbeck(DllInfo* dll) {
+  R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+  find_base_functions();
+}

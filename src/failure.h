@@ -1,61 +1,54 @@
-// Catching the failure of a routine call, and handing it to R once nothing
-// of C++ is left to unwind.
+// How a call's body failed, and handing that failure to R once the body's
+// region is left. The exceptions here are the ones the library throws; any
+// other (of the standard library) is described by its own type.
 #ifndef TARNBECK_FAILURE_H
 #define TARNBECK_FAILURE_H
 
-#include <Rcpp.h>
+#include <Rinternals.h>
 
 #include <exception>
 
-#include "convert.h"
-#include "region.h"
-
 namespace tarnbeck {
 
-// How a step of a call failed, recorded by `capture()` once the C++
-// objects of that step are gone.
-struct failure {
-  // caught_interrupt: an interrupt condition that the guard of a conversion
-  // caught in the R code it ran (convert.cpp). An interrupt anywhere else
-  // is an R jump like any other: `unwind`.
-  enum kind_t { none, caught_interrupt, error, unwind } kind = none;
-  // The R condition of an error (unprotected: the caller protects it at
-  // once; R_NilValue when it could not be built), or the token in which an
-  // R jump waits.
-  SEXP payload = R_NilValue;
-  // The error's message, raised as a plain R error when no condition could
-  // be built: copied, because the exception is gone by then. Written only
-  // on failure (clearing 8 KB would cost every call).
+// A conversion refused its argument: R sees class "Rcpp::not_compatible".
+class refusal : public std::exception {
+ public:
+  explicit refusal(const char* message) : message_(message) {}
+  const char* what() const noexcept override { return message_; }
+
+ private:
+  const char* message_;  // a literal
+};
+
+// An R error raised by R code that a conversion evaluated: R sees class
+// "Rcpp::eval_error" and the error's own message, with its encoding mark.
+// `message` points into an R string that the call holds.
+struct eval_error {
+  const char* message;
+  cetype_t encoding;
+};
+
+// An interrupt condition caught in R code that a conversion evaluated: the
+// call ends, and the interrupt is delivered again once the call is over.
+struct caught_interrupt {};
+
+// How the body ended. Trivially destructible: it lives in run()'s frame.
+struct outcome {
+  enum kind_t { returned, jump, error, interrupt, unknown } kind = returned;
+  SEXP value = R_NilValue;
+  cetype_t encoding = CE_NATIVE;
+  // The condition's first class and its message, copied while the
+  // exception is caught, since it is gone once R is told.
+  char type[256];
   char message[8192];
 };
 
-// Record `e` in `f`. Building the condition runs R code; an R jump out of
-// it (an interrupt, a time limit) is what the call then hands to R, in place
-// of the error.
-void describe(failure& f, const std::exception& e) noexcept;
-// Record an exception of no known type: a plain R error.
-void describe_unknown(failure& f) noexcept;
+// Records in `out` the exception being handled. Calls nothing of R's.
+void describe_exception(outcome& out) noexcept;
 
-// Runs `fn` and records in `f` how it failed, if it did.
-template <typename Fn>
-void capture(failure& f, Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (caught_interrupt&) {
-    f.kind = failure::caught_interrupt;
-  } catch (r_unwind& u) {
-    f.kind = failure::unwind;
-    f.payload = u.token;
-  } catch (std::exception& e) {
-    describe(f, e);
-  } catch (...) {
-    describe_unknown(f);
-  }
-}
-
-// Tells R of the failure: R's stop() on the condition, the caught interrupt
-// signalled again, or the R jump resumed. Nothing of C++ may be alive in the caller's frames.
-[[noreturn]] void raise_failure(const failure& f);
+// Hands R the failure in `out` (not a jump): R's stop() on the condition,
+// or the interrupt delivered as R delivers one.
+[[noreturn]] void raise_failure(const outcome& out);
 
 }  // namespace tarnbeck
 

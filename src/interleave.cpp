@@ -7,7 +7,7 @@
 #include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "region.h"
+#include "run.h"
 #include "strings.h"
 
 using namespace tarnbeck;
@@ -15,9 +15,8 @@ using namespace tarnbeck;
 namespace {
 
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
-// when their lengths differ by two or more. Runs inside a region.
+// when their lengths differ by two or more.
 SEXP interleave(SEXP x, SEXP y) {
-  assert_in_region();
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
     return na_answer();
@@ -26,8 +25,8 @@ SEXP interleave(SEXP x, SEXP y) {
   SEXP trail = nx < ny ? x : y;
   R_xlen_t n_lead = nx < ny ? ny : nx;
   R_xlen_t n_trail = nx < ny ? nx : ny;
-  const SEXP* lead_array = r_chr_array(lead);
-  const SEXP* trail_array = r_chr_array(trail);
+  const SEXP* lead_array = r_elements(lead);
+  const SEXP* trail_array = r_elements(trail);
 
   SEXP out = PROTECT(Rf_allocVector(STRSXP, nx + ny));
   // Only the references move, so nothing is worth prefetching.
@@ -52,23 +51,33 @@ SEXP interleave(SEXP x, SEXP y) {
   return out;
 }
 
+// Pieces longer than this count as work by their bytes too, so that many
+// long pieces are checked as often as one long string.
+constexpr std::size_t counted_piece = 4096;
+
 // Whether `lead` and `trail` in alternation, `lead` first, joined with
-// nothing between them, are byte for byte `target`. Compares piece by piece
-// instead of building the joined text. Runs inside a region.
-bool spells(byte_span target, SEXP lead, SEXP trail) {
-  assert_in_region();
+// nothing between them, are byte for byte `target` (which the caller
+// holds). Compares piece by piece instead of building the joined text; a
+// piece compared in slices is held meanwhile.
+bool spells(byte_span target, SEXP lead, SEXP trail, const holds& h) {
   R_xlen_t n_lead = XLENGTH(lead), n_trail = XLENGTH(trail);
-  const SEXP* lead_array = r_chr_array(lead);
-  const SEXP* trail_array = r_chr_array(trail);
+  const SEXP* lead_array = r_elements(lead);
+  const SEXP* trail_array = r_elements(trail);
   std::size_t pos = 0;
   auto next = [&](SEXP piece) {
     byte_span p = r_str_bytes(piece);
-    if (p.size > target.size - pos || !same_bytes(target.data + pos, p.data, p.size)) {
+    if (p.size > target.size - pos) {
+      return false;
+    }
+    if (p.size > bytes_per_check) {
+      h.set(holds::string2, piece);
+    }
+    if (!same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
     // same_bytes() counts whole slices; what is left of a long piece counts
-    // too, so that many long pieces are checked as often as one.
-    if (p.size > 4096) {
+    // too.
+    if (p.size > counted_piece) {
       count_bytes(p.size % bytes_per_check);
     }
     pos += p.size;
@@ -89,10 +98,8 @@ bool spells(byte_span target, SEXP lead, SEXP trail) {
 }
 
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
-// spells `target` (x-led before y-led) or the NA answer. Runs inside a
-// region.
-SEXP correct_order(byte_span target, SEXP x, SEXP y) {
-  assert_in_region();
+// spells `target` (x-led before y-led) or the NA answer.
+SEXP correct_order(byte_span target, SEXP x, SEXP y, const holds& h) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
     return y;
@@ -106,10 +113,10 @@ SEXP correct_order(byte_span target, SEXP x, SEXP y) {
   // With unequal lengths both orders give the same sequence, longer first.
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;
-  if (spells(target, lead, trail)) {
+  if (spells(target, lead, trail, h)) {
     return interleave(x, y);
   }
-  if (nx == ny && spells(target, y, x)) {
+  if (nx == ny && spells(target, y, x, h)) {
     return interleave(y, x);
   }
   return na_answer();
@@ -117,44 +124,35 @@ SEXP correct_order(byte_span target, SEXP x, SEXP y) {
 
 }  // namespace
 
-Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y) {
-  SEXP x_sexp = x, y_sexp = y;
-  return Rcpp::CharacterVector(r_safe([&] { return interleave(x_sexp, y_sexp); }));
-}
+SEXP InterleaveStrings(SEXP x, SEXP y) { return interleave(x, y); }
 
-Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y) {
-  R_xlen_t n = x.size();
-  if (y.size() != n) {
-    return na_answers(n);
+SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
+  R_xlen_t n = XLENGTH(x);
+  if (XLENGTH(y) != n) {
+    return na_answers(n, h);
   }
-  Rcpp::List out(new_vector(VECSXP, n));
-  SEXP out_sexp = out;
-  for_each_character_pair(
-      x, y, [&](R_xlen_t i, SEXP a, SEXP b) { SET_VECTOR_ELT(out_sexp, i, interleave(a, b)); });
+  SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
+  walk_character_pairs(
+      x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) { SET_VECTOR_ELT(out, i, interleave(a, b)); });
   return out;
 }
 
-Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
-                                         Rcpp::CharacterVector y) {
-  SEXP x_sexp = x, y_sexp = y;
-  byte_span t{target.data(), target.size()};
-  return Rcpp::CharacterVector(r_safe([&] { return correct_order(t, x_sexp, y_sexp); }));
+SEXP CorrectInterleave0(const std::string& target, SEXP x, SEXP y, const holds& h) {
+  return correct_order(byte_span{target.data(), target.size()}, x, y, h);
 }
 
-Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::List y) {
-  R_xlen_t n = targets.size();
-  if (x.size() != n || y.size() != n) {
-    return na_answers(n);
+SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
+  R_xlen_t n = XLENGTH(targets);
+  if (XLENGTH(x) != n || XLENGTH(y) != n) {
+    return na_answers(n, h);
   }
-  Rcpp::List out(new_vector(VECSXP, n));
-  SEXP targets_sexp = targets, out_sexp = out;
+  SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
   // Read through r_chr_at(), which asks for the target some places on, as
   // the walk does for the pieces' vectors.
-  const SEXP* target_array = nullptr;
-  r_safe([&] { target_array = r_chr_array(targets_sexp); });
-  for_each_character_pair(x, y, [&](R_xlen_t i, SEXP a, SEXP b) {
-    byte_span t = r_str_bytes(r_chr_at(targets_sexp, target_array, i, n));
-    SET_VECTOR_ELT(out_sexp, i, correct_order(t, a, b));
+  const SEXP* target_array = r_elements(targets);
+  walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
+    SEXP target = h.set(holds::string1, r_chr_at(targets, target_array, i, n));
+    SET_VECTOR_ELT(out, i, correct_order(r_str_bytes(target), a, b, h));
   });
   return out;
 }

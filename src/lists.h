@@ -1,161 +1,105 @@
-// Walking lists whose elements are read as character vectors, and the
-// results the list operations share.
+// Walking lists whose elements are read as character vectors, position by
+// position, and the NA answers of the operations over lists.
 #ifndef TARNBECK_LISTS_H
 #define TARNBECK_LISTS_H
 
-#include <Rcpp.h>
+#include <Rinternals.h>
 
 #include "convert.h"
 #include "interrupts.h"
-#include "region.h"
+#include "prefetch.h"
+#include "run.h"
 #include "strings.h"
 
 namespace tarnbeck {
 
-// A new R vector, allocated where running out of memory cannot skip a
-// destructor.
-inline SEXP new_vector(SEXPTYPE type, R_xlen_t n) {
-  return r_safe([&] { return Rf_allocVector(type, n); });
-}
+// A new character vector of length 1 holding NA_STRING, the answer of the
+// operations to input they cannot serve.
+inline SEXP na_answer() { return Rf_ScalarString(NA_STRING); }
 
-// A new list of `n` NA answers, for inputs whose lengths do not match.
-inline Rcpp::List na_answers(R_xlen_t n) {
-  Rcpp::List out(new_vector(VECSXP, n));
-  SEXP out_sexp = out;
-  r_safe([&] {
-    in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
-      for (R_xlen_t i = lo; i < hi; ++i) {
-        SET_VECTOR_ELT(out_sexp, i, na_answer());
-      }
-      return true;
-    });
+// A new list of `n` NA answers, for inputs whose lengths do not match, held
+// as the call's result.
+inline SEXP na_answers(R_xlen_t n, const holds& h) {
+  SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
+  in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
+    for (R_xlen_t i = lo; i < hi; ++i) {
+      SET_VECTOR_ELT(out, i, na_answer());
+    }
+    return true;
   });
   return out;
 }
 
-// The elements of a list, read through its data pointer unless it is an
-// ALTREP list, whose elements R's VECTOR_ELT() computes, perhaps with R
-// code. Made with list_view::of(); nothing in it needs destroying.
-class list_view {
- public:
-  // An empty view, to be assigned one made with of().
-  list_view() = default;
-  static list_view of(SEXP list) {
-    list_view view;
-    r_safe([&] {
-      view.list_ = list;
-      view.array_ = ALTREP(list) ? nullptr : static_cast<const SEXP*>(DATAPTR_RO(list));
-      view.n_ = XLENGTH(list);
-    });
-    return view;
+// Element `i` of the list `list` (elements `array` from r_elements()),
+// asking for the one `prefetch_ahead` on. R code run during the walk may
+// have shortened the list in place (data.table drops a column so): a
+// position it no longer has reads as NULL.
+inline SEXP r_list_at(SEXP list, const SEXP* array, R_xlen_t i, R_xlen_t n) {
+  if (i >= XLENGTH(list)) {
+    return R_NilValue;
   }
-  R_xlen_t size() const { return n_; }
-  // The element array, or nullptr for an ALTREP list.
-  const SEXP* data() const { return array_; }
-  // Element `i`; an element of an ALTREP list is read inside a region.
-  SEXP operator[](R_xlen_t i) const {
-    if (array_ != nullptr) {
-      return array_[i];
-    }
-    assert_in_region();
-    return VECTOR_ELT(list_, i);
+  if (array == nullptr) {
+    return VECTOR_ELT(list, i);
   }
-  // Element `i`, held in slot `slot` of the list `holder` when the list is
-  // an ALTREP one: computed for this read, it may have no other owner.
-  // Inside a region.
-  SEXP held(R_xlen_t i, SEXP holder, R_xlen_t slot) const {
-    if (array_ != nullptr) {
-      return array_[i];
-    }
-    assert_in_region();
-    SEXP elt = VECTOR_ELT(list_, i);
-    SET_VECTOR_ELT(holder, slot, elt);
-    return elt;
+  if (i + prefetch_ahead < n) {
+    prefetch_vector(array, i + prefetch_ahead);
   }
-  // Asks for the element `prefetch_ahead` places on.
-  void prefetch(R_xlen_t i) const {
-    if (array_ != nullptr && i + prefetch_ahead < n_) {
-      prefetch_vector(array_, i + prefetch_ahead);
-    }
-  }
-
- private:
-  SEXP list_ = R_NilValue;
-  const SEXP* array_ = nullptr;
-  R_xlen_t n_ = 0;
-};
+  return array[i];
+}
 
 namespace detail {
 
-// The walk of for_each_character() over `N` lists of one length, position
-// by position. At a position where an element is not a character vector,
-// the elements there are converted from the last list to the first, each
-// held (with what its conversion made) until the step has run: R code run
-// by one conversion may drop another list's element from its list, or an
-// ALTREP list may have computed it for this read alone.
+// The walk over `N` lists of one length. The elements of a position are
+// held by the call (in slots elt1, elt2) before anything else happens at
+// that position: R code that runs while they are read (a conversion's
+// method, an interrupt's handler, a finalizer) may take them out of their
+// lists. Elements that are not character vectors are converted from the
+// last list to the first; `step(i, elts, converted)` is then given
+// character vectors, and whether any was converted.
 template <int N, typename Step>
-void for_each_character_n(const SEXP (&lists)[N], Step&& step) {
-  list_view views[N] = {list_view::of(lists[0])};
-  for (int k = 1; k < N; ++k) {
-    views[k] = list_view::of(lists[k]);
+void walk_characters_n(const SEXP (&lists)[N], const holds& h, Step&& step) {
+  constexpr holds::slot slots[2] = {holds::elt1, holds::elt2};
+  const SEXP* arrays[N];
+  for (int k = 0; k < N; ++k) {
+    arrays[k] = r_elements(lists[k]);
   }
-  R_xlen_t n = views[0].size();
-  // The elements of the position being read, held without an Rcpp handle
-  // for each, which would cost the common path.
-  Rcpp::RObject keep(new_vector(VECSXP, N));
-  SEXP kept = keep;
-  Rcpp::RObject made[N];
-  SEXP elts[N];
-  R_xlen_t i = 0;
-  while (i < n) {
+  R_xlen_t n = XLENGTH(lists[0]);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP elts[N];
     bool plain = true;
-    r_safe([&] {
-      for (; i < n; ++i) {
-        for (int k = 0; k < N; ++k) {
-          views[k].prefetch(i);
-          elts[k] = views[k].held(i, kept, k);
-          plain = plain && TYPEOF(elts[k]) == STRSXP;
-        }
-        if (!plain) {
-          for (int k = 0; k < N; ++k) {
-            SET_VECTOR_ELT(kept, k, elts[k]);
-          }
-          return;
-        }
-        step(i, static_cast<const SEXP*>(elts));
-        count_work(1);
-      }
-    });
-    if (i < n) {
-      for (int k = N - 1; k >= 0; --k) {
-        elts[k] = r_chr_from_sexp(elts[k], made[k]);
-      }
-      r_safe([&] { step(i, static_cast<const SEXP*>(elts)); });
-      ++i;
+    for (int k = 0; k < N; ++k) {
+      elts[k] = h.set(slots[k], r_list_at(lists[k], arrays[k], i, n));
+      plain = plain && TYPEOF(elts[k]) == STRSXP;
     }
+    if (!plain) {
+      for (int k = N - 1; k >= 0; --k) {
+        elts[k] = r_chr_from_sexp(elts[k], h, slots[k]);
+      }
+    }
+    step(i, static_cast<const SEXP*>(elts), !plain);
+    count_work(1);
   }
 }
 
 }  // namespace detail
 
-// Visits the elements of `list` in order, read as character vectors. A run
-// of elements that already are character vectors is visited inside one
-// region; an element that needs converting is converted outside it and
-// visited on its own. `step(i, elt)` runs inside a region: it may allocate,
-// and must keep no object with a destructor alive.
+// Visits the elements of `list` in order, read as character vectors:
+// `step(i, elt, converted)`.
 template <typename Step>
-void for_each_character(SEXP list, Step&& step) {
+void walk_characters(SEXP list, const holds& h, Step&& step) {
   const SEXP lists[1] = {list};
-  detail::for_each_character_n(lists, [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0]); });
+  detail::walk_characters_n(lists, h, [&](R_xlen_t i, const SEXP* elts, bool converted) {
+    step(i, elts[0], converted);
+  });
 }
 
 // The same over two lists of one length, position by position; at each
 // position the element of `y` is converted before that of `x`.
 template <typename Step>
-void for_each_character_pair(SEXP x, SEXP y, Step&& step) {
+void walk_character_pairs(SEXP x, SEXP y, const holds& h, Step&& step) {
   const SEXP lists[2] = {x, y};
-  detail::for_each_character_n(lists,
-                               [&](R_xlen_t i, const SEXP* elts) { step(i, elts[0], elts[1]); });
+  detail::walk_characters_n(
+      lists, h, [&](R_xlen_t i, const SEXP* elts, bool) { step(i, elts[0], elts[1]); });
 }
 
 }  // namespace tarnbeck

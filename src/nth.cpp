@@ -4,7 +4,8 @@
 #include "interrupts.h"
 #include "lists.h"
 #include "operations.h"
-#include "region.h"
+#include "run.h"
+#include "strings.h"
 
 using namespace tarnbeck;
 
@@ -32,40 +33,30 @@ class position {
   R_xlen_t from_end_;  // all ones when the position counts from the end
 };
 
-// Walks the elements of `elts` in slices inside one region, so that the walk
-// can check for an interrupt. `plain(array, i, hi)` handles the elements
-// from `i` on while they take the common path and returns where it stopped;
-// `other(i)` handles the element there. Conversions and ALTREP reads inside
-// have regions of their own.
+// Walks the elements of `list` in slices. `plain(array, i, end)` handles
+// the elements from `i` on while they take the common path, reading each
+// element's one value with no R call between the read and its use, and
+// returns where it stopped; `other(i)` handles the element there. R code
+// run by `other` or at an interrupt check may have shortened the list in
+// place, so the common path stops at the list's length as it is now.
 template <typename Plain, typename Other>
-void walk(const list_view& elts, Plain plain, Other&& other) {
-  const SEXP* array = elts.data();
-  r_safe([&] {
-    in_slices(elts.size(), [&](R_xlen_t lo, R_xlen_t hi) {
-      // A copy whose captures can stay in registers across the R calls.
-      Plain run = plain;
-      for (R_xlen_t i = lo; i < hi; ++i) {
-        if (array != nullptr) {
-          i = run(array, i, hi);
-          if (i == hi) {
-            break;
-          }
+void walk(SEXP list, Plain plain, Other&& other) {
+  const SEXP* array = r_elements(list);
+  in_slices(XLENGTH(list), [&](R_xlen_t lo, R_xlen_t hi) {
+    // A copy whose captures can stay in registers across the R calls.
+    Plain run = plain;
+    for (R_xlen_t i = lo; i < hi; ++i) {
+      if (array != nullptr) {
+        R_xlen_t live = XLENGTH(list);
+        i = run(array, i, hi < live ? hi : live);
+        if (i == hi) {
+          break;
         }
-        other(i);
       }
-      return true;
-    });
+      other(i);
+    }
+    return true;
   });
-}
-
-// The holder for list_view::held(): an element of an ALTREP list may belong
-// to no one else, so it is held while it is converted. Only an ALTREP list
-// needs one; for another, `keep` stays empty and nothing is allocated.
-SEXP holder_for(const list_view& elts, Rcpp::RObject& keep) {
-  if (elts.data() == nullptr) {
-    keep = new_vector(VECSXP, 1);
-  }
-  return keep;
 }
 
 // Element `i` of the complex vector `x`, of length `m`, as R's coercion of
@@ -74,9 +65,8 @@ SEXP holder_for(const list_view& elts, Rcpp::RObject& keep) {
 // element has one. The one value is coerced together with the first element
 // that certainly draws the warning, if there is one, so that R words it;
 // an element that might (an imaginary part beside a NaN) leaves it to the
-// coercion of the whole vector. Inside a region.
+// coercion of the whole vector. The caller holds `x`.
 double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
-  assert_in_region();
   const Rcomplex* data = static_cast<const Rcomplex*>(DATAPTR_OR_NULL(x));
   R_xlen_t witness = -1;
   bool unsure = data == nullptr;
@@ -113,7 +103,8 @@ double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
   return value;
 }
 
-double nth_double(SEXP x, position at, Rcpp::RObject& made) {
+// Element `at` of `x`, which the caller holds, as a double.
+double nth_double(SEXP x, position at, const holds& h) {
   switch (TYPEOF(x)) {
     case REALSXP: {
       R_xlen_t i = at.in(XLENGTH(x));
@@ -123,18 +114,18 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
       // An ALTREP vector that has no data array at hand computes its
       // elements, perhaps with R code.
       const double* data = static_cast<const double*>(DATAPTR_OR_NULL(x));
-      return data != nullptr ? data[i] : read_element<double>(x, i, REAL_ELT);
+      return data != nullptr ? data[i] : REAL_ELT(x, i);
     }
     // Integers and logicals read as R's coercion to double would give them,
     // without allocating the coerced vector.
     case INTSXP: {
       R_xlen_t i = at.in(XLENGTH(x));
-      int v = i < 0 ? NA_INTEGER : read_element<int>(x, i, INTEGER_ELT);
+      int v = i < 0 ? NA_INTEGER : INTEGER_ELT(x, i);
       return v == NA_INTEGER ? NA_REAL : v;
     }
     case LGLSXP: {
       R_xlen_t i = at.in(XLENGTH(x));
-      int v = i < 0 ? NA_LOGICAL : read_element<int>(x, i, LOGICAL_ELT);
+      int v = i < 0 ? NA_LOGICAL : LOGICAL_ELT(x, i);
       return v == NA_LOGICAL ? NA_REAL : v;
     }
     // Without a class, the one value wanted: R's coercion treats each value
@@ -142,7 +133,7 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
     case RAWSXP:
       if (!Rf_isObject(x)) {
         R_xlen_t i = at.in(XLENGTH(x));
-        return i < 0 ? NA_REAL : read_element<Rbyte>(x, i, RAW_ELT);
+        return i < 0 ? NA_REAL : RAW_ELT(x, i);
       }
       break;
     case CPLXSXP:
@@ -154,18 +145,17 @@ double nth_double(SEXP x, position at, Rcpp::RObject& made) {
       break;
   }
   // The whole element, converted; a long one counts as that much work.
-  SEXP v = r_dbl_from_sexp(x, made);
+  SEXP v = r_dbl_from_sexp(x, h, holds::elt2);
   R_xlen_t i = at.in(XLENGTH(v));
   count_work(XLENGTH(v));
-  return i < 0 ? NA_REAL : read_element<double>(v, i, REAL_ELT);
+  return i < 0 ? NA_REAL : REAL_ELT(v, i);
 }
 
 // Element `j` of `x`, an atomic vector without a class, as R's
 // as.character() of the whole vector gives it: R's coercion of that one
-// value, which is what as.character() does for each value on its own.
-// Inside a region.
+// value, which is what as.character() does for each value on its own. The
+// caller holds `x`.
 SEXP nth_as_character(SEXP x, R_xlen_t j) {
-  assert_in_region();
   SEXPTYPE type = TYPEOF(x);
   SEXP one = PROTECT(Rf_allocVector(type, 1));
   switch (type) {
@@ -207,17 +197,14 @@ bool is_plain_atomic(SEXP x) {
 
 }  // namespace
 
-Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
-  list_view elts = list_view::of(x);
-  R_xlen_t len = elts.size();
-  Rcpp::NumericVector out(new_vector(REALSXP, len));
+SEXP NumListElemsNthElem(SEXP x, int n, const holds& h) {
+  R_xlen_t len = XLENGTH(x);
+  SEXP out = h.set(holds::result, Rf_allocVector(REALSXP, len));
   double* values = REAL(out);
   position at(n);
-  Rcpp::RObject keep, made;
-  SEXP holder = holder_for(elts, keep);
   // The common path: double vectors with their data at hand.
-  auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
-    for (; i < hi; ++i) {
+  auto plain = [values, at, len](const SEXP* array, R_xlen_t i, R_xlen_t end) {
+    for (; i < end; ++i) {
       if (i + prefetch_ahead < len) {
         prefetch_vector(array, i + prefetch_ahead);
       }
@@ -238,19 +225,18 @@ Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n) {
     }
     return i;
   };
-  walk(elts, plain,
-       [&](R_xlen_t i) { values[i] = nth_double(elts.held(i, holder, 0), at, made); });
+  const SEXP* array = r_elements(x);
+  walk(x, plain, [&](R_xlen_t i) {
+    SEXP elt = h.set(holds::elt1, r_list_at(x, array, i, len));
+    values[i] = nth_double(elt, at, h);
+  });
   return out;
 }
 
-Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
-  list_view elts = list_view::of(x);
-  R_xlen_t len = elts.size();
-  Rcpp::CharacterVector out(new_vector(STRSXP, len));
-  SEXP out_sexp = out;
+SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
+  R_xlen_t len = XLENGTH(x);
+  SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, len));
   position at(n);
-  Rcpp::RObject keep, made;
-  SEXP holder = holder_for(elts, keep);
   // Storing a string touches it, so on a list too long for the caches the
   // string that the element `selected_ahead` places on selects is asked for
   // ahead of time (on a short one the extra calls cost more than they
@@ -258,14 +244,15 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
   // the element's vector, asked for `prefetch_ahead - selected_ahead`
   // elements earlier.
   constexpr R_xlen_t selected_ahead = 8;
-  R_xlen_t look_until = len > (1 << 14) ? len - selected_ahead : 0;
+  constexpr R_xlen_t looked_ahead_from = 1 << 14;
+  bool look = len > looked_ahead_from;
   // The common path: character vectors.
-  auto plain = [out_sexp, at, len, look_until](const SEXP* array, R_xlen_t i, R_xlen_t hi) {
-    for (; i < hi; ++i) {
+  auto plain = [out, at, len, look](const SEXP* array, R_xlen_t i, R_xlen_t end) {
+    for (; i < end; ++i) {
       if (i + prefetch_ahead < len) {
         prefetch_vector(array, i + prefetch_ahead);
       }
-      if (i < look_until) {
+      if (look && i + selected_ahead < end) {
         SEXP next = array[i + selected_ahead];
         if (TYPEOF(next) == STRSXP) {
           const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
@@ -280,22 +267,23 @@ Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n) {
         break;
       }
       R_xlen_t j = at.in(XLENGTH(elt));
-      SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
     }
     return i;
   };
-  walk(elts, plain, [&](R_xlen_t i) {
-    SEXP elt = elts.held(i, holder, 0);
+  const SEXP* array = r_elements(x);
+  walk(x, plain, [&](R_xlen_t i) {
+    SEXP elt = h.set(holds::elt1, r_list_at(x, array, i, len));
     if (is_plain_atomic(elt)) {
       R_xlen_t j = at.in(XLENGTH(elt));
-      SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
+      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
       return;
     }
     // A classed element through its as.character() method, whole; a long
     // one counts as that much work.
-    elt = r_chr_from_sexp(elt, made);
+    elt = r_chr_from_sexp(elt, h, holds::elt2);
     R_xlen_t j = at.in(XLENGTH(elt));
-    SET_STRING_ELT(out_sexp, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+    SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
     count_work(XLENGTH(elt));
   });
   return out;

@@ -1,43 +1,80 @@
-// The nine operations: plain functions over Rcpp's vector types, one family
-// per file. They know nothing of registration and report failures by
-// throwing.
+// The nine operations, one family per file, over R vectors. They report
+// failures by throwing, and hold what they must keep alive in the call's
+// slots. What needs C++ memory is the call's scratch, owned outside the
+// call's region and handed in.
 #ifndef TARNBECK_OPERATIONS_H
 #define TARNBECK_OPERATIONS_H
 
-#include <Rcpp.h>
+#include <Rinternals.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
+#include "run.h"
 #include "strings.h"
 
 // Each is called by the routine of the same name (entry.cpp), which the R
 // function named beside it calls.
 
-// collapse.cpp. The joined text is marked as collapse.cpp explains.
-// paste_collapse()
-tarnbeck::marked_string PasteCollapse(Rcpp::CharacterVector x, tarnbeck::marked_string collapse);
+// collapse.cpp. The separator as given, the joined text, and the
+// separator's UTF-8 translation when one is needed.
+struct collapse_scratch {
+  tarnbeck::marked_string collapse;
+  std::string joined;
+  std::string separator_utf8;
+};
+// paste_collapse(): a character vector of one string, marked as
+// collapse.cpp explains.
+SEXP PasteCollapse(SEXP x, collapse_scratch& scratch, const tarnbeck::holds& h);
 // paste_collapse_list()
-Rcpp::CharacterVector PasteCollapseListElems(Rcpp::List x, tarnbeck::marked_string collapse);
+SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const tarnbeck::holds& h);
 
 // interleave.cpp
 // interleave_strings()
-Rcpp::CharacterVector InterleaveStrings(Rcpp::CharacterVector x, Rcpp::CharacterVector y);
+SEXP InterleaveStrings(SEXP x, SEXP y);
 // interleave_string_list()
-Rcpp::List InterleaveStringList(Rcpp::List x, Rcpp::List y);
+SEXP InterleaveStringList(SEXP x, SEXP y, const tarnbeck::holds& h);
 // correct_interleave(): one target
-Rcpp::CharacterVector CorrectInterleave0(std::string target, Rcpp::CharacterVector x,
-                                         Rcpp::CharacterVector y);
+SEXP CorrectInterleave0(const std::string& target, SEXP x, SEXP y, const tarnbeck::holds& h);
 // correct_interleave_list(): a vector of targets
-Rcpp::List CorrectInterleave(Rcpp::CharacterVector targets, Rcpp::List x, Rcpp::List y);
+SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const tarnbeck::holds& h);
 
 // nth.cpp
 // nth_elem_num()
-Rcpp::NumericVector NumListElemsNthElem(Rcpp::List x, int n);
+SEXP NumListElemsNthElem(SEXP x, int n, const tarnbeck::holds& h);
 // nth_elem_chr()
-Rcpp::CharacterVector CharListElemsNthElem(Rcpp::List x, int n);
+SEXP CharListElemsNthElem(SEXP x, int n, const tarnbeck::holds& h);
 
-// empties.cpp
+// empties.cpp. The indices of the strings kept, noted as they are found:
+// one buffer for the whole call, reused from element to element.
+class kept_index {
+ public:
+  // Room for `n` indices, the most an element can note, and none noted.
+  // Room is only touched where it is written; the old buffer is freed
+  // before a larger one is taken. May throw std::bad_alloc.
+  void clear(R_xlen_t n) {
+    size_ = 0;
+    if (n > room_) {
+      R_xlen_t room = n > first_room ? n : first_room;
+      at_.reset();
+      room_ = 0;
+      at_.reset(new R_xlen_t[static_cast<std::size_t>(room)]);
+      room_ = room;
+    }
+  }
+  void push(R_xlen_t j) { at_[size_++] = j; }
+  R_xlen_t size() const { return size_; }
+  R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
+
+ private:
+  static constexpr R_xlen_t first_room = 1024;
+
+  std::unique_ptr<R_xlen_t[]> at_;
+  R_xlen_t size_ = 0;
+  R_xlen_t room_ = 0;
+};
 // remove_empty_strings()
-Rcpp::List StrListRemoveEmpties(Rcpp::List x);
+SEXP StrListRemoveEmpties(SEXP x, kept_index& buffer, const tarnbeck::holds& h);
 
 #endif

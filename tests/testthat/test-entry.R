@@ -204,25 +204,40 @@ test_that("without Rcpp's library every call fails with the same clean error", {
   expect_identical(got[2:3], got[c(1, 1)])
 })
 
-test_that("an interrupt caught in a conversion runs the error hook as R's own interrupt does", {
+test_that("an interrupt caught in a conversion runs R's hooks as R's own interrupt does", {
   skip_on_cran()
   skip_on_os("windows")
-  # A real SIGINT that lands in an as.character() method, delivered first
-  # through a call of ours, then through R's own lapply(). Unhandled, each
-  # runs options(error) and then ends at the "abort" restart.
+  # A real SIGINT that lands in an as.character() method, delivered through
+  # a call of ours and through R's own lapply(). Unhandled, each calls
+  # options(interrupt) when it is set, else options(error), and ends at the
+  # "abort" restart.
   got <- in_child(c(
-    'hooked <- 0L',
-    'options(error = function() hooked <<- hooked + 1L)',
+    'ran <- character()',
     'registerS3method("as.character", "tarnbeck_sigint", function(x, ...) {',
     '  tools::pskill(Sys.getpid(), tools::SIGINT)',
     '  Sys.sleep(10)',
     '  "not reached"',
     '})',
     'obj <- structure(1, class = "tarnbeck_sigint")',
-    'ours <- withRestarts(paste_collapse(obj, "-"), abort = function() "aborted")',
-    'ours_hooked <- hooked',
-    'theirs <- withRestarts(lapply(list(obj), as.character), abort = function() "aborted")',
-    'give(list(ours, ours_hooked, theirs, hooked))'
+    'hooks <- list(',
+    '  error = list(error = function() ran <<- c(ran, "error")),',
+    '  both = list(error = function() ran <<- c(ran, "error"),',
+    '              interrupt = function() ran <<- c(ran, "interrupt")))',
+    'out <- list()',
+    'for (h in names(hooks)) {',
+    '  old <- options(hooks[[h]])',
+    '  for (way in c("ours", "theirs")) {',
+    '    ran <- character()',
+    '    f <- if (way == "ours") function() paste_collapse(obj, "-") else function() lapply(list(obj), as.character)',
+    '    value <- withRestarts(f(), abort = function() "aborted")',
+    '    out[[paste(h, way)]] <- c(value, ran)',
+    '  }',
+    '  options(error = NULL, interrupt = NULL)',
+    '}',
+    'give(out)'
   ))
-  expect_identical(got, list("aborted", 1L, "aborted", 2L))
+  expect_identical(got, list(
+    `error ours` = c("aborted", "error"), `error theirs` = c("aborted", "error"),
+    `both ours` = c("aborted", "interrupt"), `both theirs` = c("aborted", "interrupt")
+  ))
 })

@@ -1,0 +1,113 @@
+# R code that runs in the middle of a call (an interrupt's handler that
+# resumes, a conversion's method) may change the call's input in place, as
+# data.table's set() does, and collect what it took out. The call's answer
+# is then that of the objects as it read them, and it never reads what was
+# freed. Each case runs in a child R, since reading freed memory may crash;
+# the valgrind and ASan runs of the suite see any such read.
+
+# Lines for the child: `resumed(call, change)` evaluates `call` with an
+# interrupt pending, which the call itself acts on at its first interrupt
+# check (R checks for none before the call starts), and a handler that runs
+# `change`, collects, fills memory and resumes. Each case ends by setting
+# `ok`.
+mid_call_code <- c(
+  "suppressPackageStartupMessages(library(data.table))",
+  "resumed <- function(call, change) {",
+  "  fired <- 0",
+  "  got <- withCallingHandlers({",
+  "    tools::pskill(Sys.getpid(), tools::SIGINT)",
+  "    eval(call)",
+  "  }, interrupt = function(c) {",
+  "    fired <<- fired + 1",
+  "    eval(change, globalenv())",
+  "    gc()",
+  "    junk <<- lapply(1:2e4, function(i) c(1, 2))",
+  "    invokeRestart('resume')",
+  "  })",
+  "  list(fired = fired, got = got)",
+  "}"
+)
+
+test_that("a resumed interrupt's handler that replaces what the call reads leaves its answer as read", {
+  skip_on_cran()
+  skip_if_not_installed("data.table")
+  big <- "strrep('ab', 3 * 2^19)"  # 3 MiB: read in slices, with checks between
+  cases <- list(
+    # A list element that already is a character vector is held by the list
+    # alone.
+    "a column joined by paste_collapse_list()" = c(
+      "DT <- data.table(a = rep(c('p', 'q'), 5e4), b = 'x')",
+      "want <- c(paste(DT$a, collapse = '-'), paste(DT$b, collapse = '-'))",
+      "out <- resumed(quote(paste_collapse_list(DT, '-')), quote(set(DT, j = 'a', value = rep('z', 1e5))))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a column cleaned by remove_empty_strings()" = c(
+      "DT <- data.table(a = rep(c('p', ''), 5e4), b = 'x')",
+      "want <- list(a = rep('p', 5e4), b = rep('x', 1e5))",
+      "out <- resumed(quote(remove_empty_strings(DT)), quote(set(DT, j = 'a', value = rep('z', 1e5))))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a column interleaved by interleave_string_list()" = c(
+      "DT <- data.table(a = rep(c('p', 'q'), 5e4)); y <- list(rep('r', 1e5))",
+      "want <- list(interleave_strings(DT$a, y[[1]]))",
+      "out <- resumed(quote(interleave_string_list(DT, y)), quote(set(DT, j = 'a', value = rep('z', 1e5))))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a column compared by correct_interleave_list()" = c(
+      "DT <- data.table(a = rep(c('p', 'q'), 5e4)); y <- list(rep('r', 1e5))",
+      "target <- paste(interleave_strings(DT$a, y[[1]]), collapse = '')",
+      "want <- list(interleave_strings(DT$a, y[[1]]))",
+      "out <- resumed(quote(correct_interleave_list(target, DT, y)), quote(set(DT, j = 'a', value = rep('z', 1e5))))",
+      "ok <- identical(out$got, want)"
+    ),
+    # One long string, read a slice at a time.
+    "a long piece joined by paste_collapse()" = c(
+      sprintf("DT <- data.table(a = c(%s, 'tail'))", big),
+      "want <- paste(DT$a, collapse = '-')",
+      "out <- resumed(quote(paste_collapse(DT$a, '-')), quote(set(DT, i = 1L, j = 'a', value = 'small')))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a long separator copied by paste_collapse()" = c(
+      sprintf("DT <- data.table(s = %s)", big),
+      "want <- paste(c('u', 'v'), collapse = DT$s)",
+      "out <- resumed(quote(paste_collapse(c('u', 'v'), DT$s)), quote(set(DT, j = 's', value = 'small')))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a long target copied by correct_interleave()" = c(
+      sprintf("DT <- data.table(t = %s)", big),
+      "half <- strrep('ab', 3 * 2^18)",
+      "want <- c(half, half)",
+      "out <- resumed(quote(correct_interleave(DT$t, half, half)), quote(set(DT, j = 't', value = 'small')))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a long target compared by correct_interleave_list()" = c(
+      sprintf("DT <- data.table(t = %s)", big),
+      "half <- strrep('ab', 3 * 2^18)",
+      "want <- list(c(half, half))",
+      "out <- resumed(quote(correct_interleave_list(DT$t, list(half), list(half))), quote(set(DT, j = 't', value = 'small')))",
+      "ok <- identical(out$got, want)"
+    ),
+    "a long piece compared by correct_interleave_list()" = c(
+      sprintf("DT <- data.table(p = %s)", big),
+      "target <- paste0(DT$p, 'z')",
+      "out <- resumed(quote(correct_interleave_list(target, DT, list('z'))), quote(set(DT, i = 1L, j = 'p', value = 'small')))",
+      # Compared as read; the interleaving then takes the vector as it is.
+      "ok <- length(out$got) == 1 && identical(out$got[[1]][2], 'z')"
+    )
+  )
+  for (case in names(cases)) {
+    got <- in_child(c(mid_call_code, cases[[case]], "give(list(out$fired, ok))"))
+    expect_identical(got, list(1, TRUE), label = case)
+  }
+})
+
+test_that("a conversion's method that drops another column keeps each column under its own name", {
+  skip_if_not_installed("data.table")
+  registerS3method("as.character", "tarnbeck_dropper", function(x, ...) {
+    data.table::set(dt, j = "a", value = NULL)
+    as.character(unclass(x))
+  })
+  dt <- data.table::data.table(a = c("x", ""), b = c("y", "z"), c = structure(1:2, class = "tarnbeck_dropper"))
+  got <- remove_empty_strings(dt)
+  expect_identical(got, list(a = "x", b = c("y", "z"), c = c("1", "2")))
+})
