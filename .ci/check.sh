@@ -18,15 +18,16 @@ if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
 fi
 Rscript .ci/deps.R Rcpp testthat --suggests
 # The vignette is built with pandoc, and CRAN checks NEWS.md and README.md
-# with it.
-if ! command -v pandoc >/dev/null; then
+# with it; qpdf checks the size of the vignette's files.
+for tool in pandoc qpdf; do
+  command -v $tool >/dev/null && continue
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends pandoc
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $tool
   else
-    echo "make check builds the vignette with pandoc: install it (Debian: apt-get install pandoc), then run make check again" >&2
+    echo "make check needs $tool for the vignette: install it (Debian: apt-get install $tool), then run make check again" >&2
     exit 1
   fi
-fi
+done
 
 # Rcpp's headers are someone else's code: included as system headers, their
 # own warnings stay out of the way of ours.
