@@ -31,14 +31,22 @@ deps:
 INSTALLED := $(TARGET_LIB)/$(PKG)/DESCRIPTION
 SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R man/*.Rd src/*.cpp src/*.h src/*.c src/Makevars*)
 
+# Says so when there was nothing to do: JUST_INSTALLED is set only when the
+# install's recipe is expanded, which make does before this one's.
 install: $(INSTALLED)
+	@echo "tarnbeck $(VERSION) $(if $(JUST_INSTALLED),installed,is up to date) in $(TARGET_LIB)"
 
 $(INSTALLED): $(SOURCES) $(wildcard $(TARGET_LIB)/Rcpp/DESCRIPTION) | deps
+	$(eval JUST_INSTALLED := yes)
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
 	touch '$@'
 
+# The suggested packages the tests use, so that none of them is skipped for
+# want of one (as on CRAN's check machines).
+TEST_SUGGESTS := testthat data.table purrr stringi
+
 test: install
-	$(RSCRIPT) .ci/deps.R testthat
+	$(RSCRIPT) .ci/deps.R $(TEST_SUGGESTS)
 	$(RSCRIPT) .ci/test.R
 
 # The suite once more, built and run with the Rcpp that `make install` did

@@ -17,10 +17,17 @@ if [ -n "${TARNBECK_CHECK_LIB:-}" ]; then
   export R_LIBS_SITE="$out/empty-site" R_LIBS_USER="$out/empty-site" R_LIBS="$TARNBECK_CHECK_LIB"
 fi
 Rscript .ci/deps.R Rcpp testthat --suggests
-# CRAN checks NEWS.md and README.md with pandoc.
-if ! command -v pandoc >/dev/null && [ "$(id -u)" -eq 0 ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends pandoc
-fi
+# The vignette is built with pandoc, and CRAN checks NEWS.md and README.md
+# with it; qpdf checks the size of the vignette's files.
+for tool in pandoc qpdf; do
+  command -v $tool >/dev/null && continue
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $tool
+  else
+    echo "make check needs $tool for the vignette: install it (Debian: apt-get install $tool), then run make check again" >&2
+    exit 1
+  fi
+done
 
 # Rcpp's headers are someone else's code: included as system headers, their
 # own warnings stay out of the way of ours.
@@ -29,7 +36,8 @@ cat > "$out/Makevars" <<MK
 CXXFLAGS = -g -O2 -Wall -Wextra -pedantic -isystem $rcpp_include
 MK
 
-R CMD build --no-manual --no-build-vignettes . >/dev/null
+# The vignette is built here and checked again by R CMD check.
+R CMD build --no-manual . >/dev/null
 tarball=$(ls -t tarnbeck_*.tar.gz | head -1)
 mv "$tarball" "$out/"
 
@@ -50,13 +58,8 @@ fi
 if grep -nE '\.\.\. (WARNING|ERROR)$' "$log"; then
   status=1
 fi
-# Notes allowed: the new-submission one, and on a machine without pandoc
-# (where it could not be installed) the one that says so.
+# Notes allowed: the new-submission one.
 notes=$(grep -E '\.\.\. NOTE$' "$log" | grep -v 'CRAN incoming feasibility' || true)
-if [ "$notes" = "* checking top-level files ... NOTE" ] && ! command -v pandoc >/dev/null &&
-  grep -q "cannot be checked without .pandoc." "$log"; then
-  notes=
-fi
 if [ -n "$notes" ]; then
   echo "unexpected notes:" >&2
   echo "$notes" >&2

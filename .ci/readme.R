@@ -6,6 +6,9 @@
 #   Rscript .ci/readme.R LIB chunk MD I DIR    knit chunk I of MD alone (in DIR)
 #                                              and fail unless it prints what
 #                                              MD shows
+#   Rscript .ci/readme.R LIB tables MD         fail when a table of MD shows a
+#                                              number in raw scientific notation
+#                                              (2.6e-06) or has more than 25 rows
 local({
   args <- commandArgs(trailingOnly = TRUE)
   if (nzchar(system.file(package = "tarnbeck"))) {
@@ -56,6 +59,30 @@ local({
       system2("diff", c("-u", paste0(diff, ".shown"), paste0(diff, ".printed")))
       quit(status = 1)
     }
+  } else if (mode == "tables") {
+    # A table for readers is formatted and fits on a screen.
+    max_rows <- 25
+    raw_number <- "(^|[^[:alnum:]_.])[-+]?[0-9]+([.][0-9]+)?[eE][-+]?[0-9]+($|[^[:alnum:]_])"
+    lines <- readLines(args[[3]], encoding = "UTF-8")
+    fence <- cumsum(startsWith(lines, "```")) %% 2 == 1 | startsWith(lines, "```")
+    in_table <- startsWith(lines, "|") & !fence
+    runs <- rle(in_table)
+    ends <- cumsum(runs$lengths)
+    problems <- character()
+    for (k in which(runs$values)) {
+      rows <- lines[(ends[[k]] - runs$lengths[[k]] + 1):ends[[k]]]
+      body <- rows[-(1:2)]
+      at <- sprintf("%s, the table at line %d", args[[3]], ends[[k]] - runs$lengths[[k]] + 1)
+      if (length(body) > max_rows) problems <- c(problems, sprintf("%s: %d rows (more than %d)", at, length(body), max_rows))
+      cells <- trimws(unlist(strsplit(body, "|", fixed = TRUE)))
+      raw <- cells[grepl(raw_number, gsub("`[^`]*`", "", cells))]
+      if (length(raw)) problems <- c(problems, sprintf("%s: raw scientific notation: %s", at, raw[[1]]))
+    }
+    if (length(problems)) {
+      message(paste(problems, collapse = "\n"))
+      quit(status = 1)
+    }
+    cat(sum(runs$values))
   } else {
     stop("no such mode: ", mode)
   }

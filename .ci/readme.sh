@@ -6,9 +6,10 @@
 # unset, the personal and site libraries empty folders, no start-up files.
 # Worker processes such a session starts see none of LIB unless told.
 #
-# check: fails when README.md is not what knit makes, or when one of the
+# check: fails when README.md is not what knit makes, when one of the
 # ```r chunks of README.md, run alone in another such session, does not
-# print what README.md shows under it (the #> lines).
+# print what README.md shows under it (the #> lines), or when one of its
+# tables shows raw scientific notation or more than 25 rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -42,11 +43,12 @@ case $mode in
       echo "README.md is not what make readme makes from README.Rmd: run make readme and commit the result" >&2
       status=1
     fi
+    tables=$(fresh_r tables README.md) || status=1
     chunks=$(fresh_r count README.md)
     for i in $(seq 1 "$chunks"); do
       fresh_r chunk README.md "$i" "$work" || status=1
     done
-    [ $status -eq 0 ] && echo "README.md is what README.Rmd makes, and each of its $chunks R chunks prints what it shows when run alone"
+    [ $status -eq 0 ] && echo "README.md is what README.Rmd makes, each of its $chunks R chunks prints what it shows when run alone, and its $tables tables are formatted and short"
     exit $status
     ;;
   *)

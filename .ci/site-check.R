@@ -5,7 +5,10 @@
 # * every internal link, image, stylesheet and script of every page resolves
 #   to a file of the site (and an anchor to an id of its page), and every
 #   page loads Bootstrap's stylesheet from the site;
-# * every reference page has examples and shows their output, and none an error.
+# * every reference page has examples and shows their output, and none an error;
+# * no table of any page shows a number in raw scientific notation (2.6e-06)
+#   or has more rows than a screen shows (25): a table for readers is
+#   formatted and short.
 # Prints what it found and exits non-zero on the first kind of failure.
 args <- commandArgs(trailingOnly = TRUE)
 site <- normalizePath(args[[1]], mustWork = TRUE)
@@ -106,6 +109,25 @@ for (page in topics) {
   if (outputs == 0) problem("reference/", name, ": its examples show no output")
   for (e in errors) problem("reference/", name, ": an example fails: ", e)
 }
+
+# ---- Tables ---------------------------------------------------------------
+max_rows <- 25
+raw_number <- "(^|[^[:alnum:]_.])[-+]?[0-9]+([.][0-9]+)?[eE][-+]?[0-9]+($|[^[:alnum:]_])"
+tables <- 0
+for (page in pages) {
+  where <- substring(page, nchar(site) + 2)
+  doc <- xml2::read_html(page)
+  # Tables of the page's text, not the rows of highlighted code.
+  for (table in xml2::xml_find_all(doc, "//table[not(ancestor::pre)]")) {
+    tables <- tables + 1
+    rows <- length(xml2::xml_find_all(table, ".//tr[td]"))
+    if (rows > max_rows) problem(where, ": a table of ", rows, " rows (more than ", max_rows, ")")
+    cells <- xml2::xml_text(xml2::xml_find_all(table, ".//td | .//th"))
+    raw <- cells[grepl(raw_number, cells)]
+    if (length(raw)) problem(where, ": a table shows raw scientific notation: ", raw[[1]])
+  }
+}
+cat(sprintf("%d tables checked for more than %d rows or raw scientific notation\n", tables, max_rows))
 
 if (length(problems)) {
   cat("\n", length(problems), " problems:\n", paste0("  ", problems, "\n"), sep = "")

@@ -2,11 +2,12 @@
 # Usage: bash .ci/site-check.sh (or make site-check). Builds the website with
 # `make site` in a fresh clone of HEAD (as root, with no network for the
 # build itself: TARNBECK_SITE_OFFLINE), opens it in headless Chromium and
-# takes screenshots of the home page, the reference index, one function page
-# and the benchmarks article, then checks the site with .ci/site-check.R:
-# the screenshots are not blank, every internal link and image of every page
-# is a file of the site, Bootstrap's stylesheet among them, and every
-# reference page shows its examples' output.
+# takes screenshots of the home page, the reference index, one function page,
+# the benchmarks article and the Getting started vignette, then checks the
+# site with .ci/site-check.R: the screenshots are not blank, every internal
+# link and image of every page is a file of the site, Bootstrap's stylesheet
+# among them, every reference page shows its examples' output, and no table
+# holds raw scientific notation or more than a screenful of rows.
 #
 # Leaves in check/site/ (TARNBECK_SITE_CHECK_OUT): build.log, the built site
 # in site/ and the screenshots in screenshots/. Under make, the clone's make
@@ -74,7 +75,7 @@ shoot reference-index reference/index.html
 # Tall enough to show the examples and their output.
 shoot function-page reference/paste_collapse.html 2500
 shoot benchmarks articles/benchmarks.html
-shoot getting-started articles/getting-started.html
+shoot getting-started articles/tarnbeck.html
 echo "screenshots: $((($(date +%s) - built))) s, in $out/screenshots"
 
 Rscript .ci/site-check.R "$out/site" "$out/screenshots"

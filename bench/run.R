@@ -1,9 +1,10 @@
 # Times every tarnbeck routine against the base R, stringi and vctrs idioms
 # that do the same job and against a C floor (bench/floor.c), on inputs from
-# 3 elements to a million. Writes bench/results.csv, the README's figure
-# man/figures/speedup.png, the figure bench/floor.png and bench/RESULTS.md
-# (with the peak-memory table of bench/memory.R, when bench/memory.csv is
-# there).
+# 3 elements to a million. Writes bench/results.csv, the figures
+# man/figures/speedup.png (every operation), man/figures/README-speedup.png
+# (four of them, for the README) and bench/floor.png, the words drawn on them
+# in bench/figures.csv, and bench/RESULTS.md (with the peak-memory table of
+# bench/memory.R, when bench/memory.csv is there).
 #
 #   Rscript bench/run.R            (or: make bench, which runs both)
 #
@@ -304,18 +305,21 @@ floor_ratio_lines <- function(op) {
   list(`C floor` = data.frame(size = d$size, ratio = d$floor / d$tarnbeck))
 }
 
+# ops: the panels, ncol of them a row, each panel_px pixels wide.
 panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 1,
-                   ticks = c(0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500)) {
-  all <- lapply(figure_ops, lines_of)
+                   ticks = c(0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500),
+                   ops = figure_ops, ncol = 4, panel_px = 450, xlab = size_axis) {
+  all <- lapply(ops, lines_of)
   ratios <- unlist(lapply(all, function(l) unlist(lapply(l, `[[`, "ratio"))))
   ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.45, 2.2)
-  ncol <- 4
-  grDevices::png(file, width = 1800, height = 380 * ceiling(length(figure_ops) / ncol) + 120, res = 110)
+  ncol <- min(ncol, length(ops))
+  top <- if (nzchar(heading)) 3.6 else 0.4
+  grDevices::png(file, width = panel_px * ncol, height = 380 * ceiling(length(ops) / ncol) + 40 + 22 * top, res = 110)
   on.exit(grDevices::dev.off())
-  graphics::par(mfrow = c(ceiling(length(figure_ops) / ncol), ncol), mar = c(3.4, 3.4, 2.2, 0.6),
-                oma = c(1.6, 1.6, 3.6, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.8)
-  for (k in seq_along(figure_ops)) {
-    op <- figure_ops[[k]]
+  graphics::par(mfrow = c(ceiling(length(ops) / ncol), ncol), mar = c(3.4, 3.4, 2.2, 0.6),
+                oma = c(1.6, 1.6, top, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.8)
+  for (k in seq_along(ops)) {
+    op <- ops[[k]]
     l <- all[[k]]
     d <- per_workload[per_workload$operation == op & shown, ]
     d <- d[order(d$size), ]
@@ -343,20 +347,35 @@ panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 
                        lwd = 1.8, cex = 0.68, bty = "n", inset = c(0, 0))
     }
   }
-  graphics::mtext("input size (elements); grey: tarnbeck's median time per call", side = 1, outer = TRUE, cex = 0.8)
+  graphics::mtext(xlab, side = 1, outer = TRUE, cex = 0.8)
   graphics::mtext(ylab, side = 2, outer = TRUE, cex = 0.8, las = 0)
   graphics::mtext(heading, outer = TRUE, line = 2)
   graphics::mtext(note, outer = TRUE, line = 0.6, cex = 0.8, col = "grey25")
 }
-figure <- file.path("man", "figures", "speedup.png")
-dir.create(dirname(figure), recursive = TRUE, showWarnings = FALSE)
-panels(figure, peer_lines, "the other way's time / tarnbeck's (higher is better for tarnbeck)",
-       "How many times longer each base R, stringi or vctrs way takes than tarnbeck",
-       "one line per way; the number under the lowest line: the fastest way's ratio; dashed: as fast as tarnbeck; (no NA): inputs without missing strings")
-panels(file.path("bench", "floor.png"), floor_ratio_lines, "the C floor's time / tarnbeck's (higher is better for tarnbeck)",
-       "The C floor's time over tarnbeck's (bench/floor.c)",
-       "1 (dashed): as fast as the floor; below 1: tarnbeck is slower than the floor", legend = FALSE, digits = 2,
-       ticks = c(0.5, 0.67, 0.8, 1, 1.25, 1.5, 2))
+# Every figure's words are kept in bench/figures.csv as well, so that the
+# pages that show a figure describe it in the words drawn on it.
+size_axis <- "input size (elements); grey: tarnbeck's median time per call"
+figures <- data.frame(
+  file = c(file.path("man", "figures", "speedup.png"), file.path("man", "figures", "README-speedup.png"),
+           file.path("bench", "floor.png")),
+  title = c(rep("How many times longer each base R, stringi or vctrs way takes than tarnbeck", 2),
+            "The C floor's time over tarnbeck's (bench/floor.c)"),
+  y_axis = c(rep("the other way's time / tarnbeck's (higher is better for tarnbeck)", 2),
+             "the C floor's time / tarnbeck's (higher is better for tarnbeck)"),
+  x_axis = size_axis,
+  note = c(rep("one line per way; the number under the lowest line: the fastest way's ratio; dashed: as fast as tarnbeck", 2),
+           "1 (dashed): as fast as the floor; below 1: tarnbeck is slower than the floor"),
+  panels = c(paste(figure_ops, collapse = "; "), "", paste(figure_ops, collapse = "; "))
+)
+# The README's figure: four panels, two a row, readable at page width.
+readme_ops <- intersect(c("paste_collapse", "paste_collapse_list", "interleave_strings", "remove_empty_strings"), figure_ops)
+figures$panels[[2]] <- paste(readme_ops, collapse = "; ")
+dir.create(file.path("man", "figures"), recursive = TRUE, showWarnings = FALSE)
+with(figures[1, ], panels(file, peer_lines, y_axis, title, paste0(note, "; (no NA): inputs without missing strings")))
+with(figures[2, ], panels(file, peer_lines, y_axis, "", "", ops = readme_ops, ncol = 2, panel_px = 520))
+with(figures[3, ], panels(file, floor_ratio_lines, y_axis, title, note, legend = FALSE, digits = 2,
+                          ticks = c(0.5, 0.67, 0.8, 1, 1.25, 1.5, 2)))
+utils::write.csv(figures, file.path("bench", "figures.csv"), row.names = FALSE)
 
 # ---- RESULTS.md ---------------------------------------------------------------------------
 
@@ -465,7 +484,7 @@ lines <- c(
   "",
   "![The C floor's time over tarnbeck's, per operation and input size](floor.png)",
   "",
-  "The README's figure, `man/figures/speedup.png`, shows each peer's time over tarnbeck's.",
+  "`man/figures/speedup.png` shows each peer's time over tarnbeck's (the README's figure, four of its panels).",
   "",
   "## Summary",
   "",
@@ -495,4 +514,4 @@ lines <- c(
   table_lines(c("operation", "workload", "contender", "median", "IQR", "rounds", "ratios"), detail_body)
 )
 writeLines(lines, file.path("bench", "RESULTS.md"))
-message("wrote bench/RESULTS.md, bench/results.csv, bench/floor.png and man/figures/speedup.png")
+message("wrote bench/RESULTS.md, bench/results.csv, bench/figures.csv, bench/floor.png, man/figures/speedup.png and man/figures/README-speedup.png")

@@ -43,7 +43,8 @@ per_workload <- function(results) {
   w <- do.call(rbind, rows)
   rownames(w) <- NULL
   w$speedup <- w$fastest_peer / w$tarnbeck
-  w$to_floor <- w$tarnbeck / w$floor
+  # As the floor's figure reads: higher is better, 1 is as fast as the floor.
+  w$to_floor <- w$floor / w$tarnbeck
   w
 }
 
@@ -117,3 +118,26 @@ bench_figure <- function(...) {
 
 # "remove_empty_strings (one long vector)" as `remove_empty_strings()` (one long vector).
 fmt_op <- function(op) sub("^([A-Za-z0-9_.]+)(.*)$", "`\\1()`\\2", op)
+
+# The words drawn on a figure, from bench/figures.csv (which bench/run.R
+# writes with the figures): a list of file, title, y_axis, x_axis, note and
+# panels, or NULL. Pages describe a figure in these words only.
+figure_words <- function(file) {
+  f <- bench_csv("figures.csv", c("file", "title", "y_axis", "x_axis", "note", "panels"))
+  if (is.null(f) || !file %in% f$file) return(NULL)
+  as.list(f[f$file == file, ])
+}
+
+# bench/per-call.csv: the seconds of one measurement, one value per round in
+# the order of the rounds.
+per_call_seconds <- function(per_call, measure, contender, size = NA) {
+  d <- per_call[per_call$measure == measure & per_call$contender == contender &
+                  (is.na(size) | per_call$size %in% size), ]
+  d$seconds[order(d$round)]
+}
+# A range over rounds, each end formatted by `f`; one value when both ends
+# read the same.
+fmt_span <- function(v, f = fmt_ratio) {
+  ends <- f(range(v, na.rm = TRUE))
+  if (ends[[1]] == ends[[2]]) ends[[1]] else paste0(ends[[1]], "\u2013", ends[[2]])
+}
