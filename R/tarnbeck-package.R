@@ -48,8 +48,12 @@
 #' it lets R go on where it was: during the compiled work, the call finishes
 #' and returns its whole result; while the call runs R code for a conversion
 #' (an `as.character()` method), the call ends with the error "the call was
-#' interrupted". When R itself cannot allocate a result, its own error
-#' ("cannot allocate vector of size ...") comes through as it is.
+#' interrupted". Left unhandled, it calls `options(interrupt)` when that is
+#' set, else `options(error)`, as R's own interrupt does. A handler that
+#' changes the call's input in place before resuming (data.table's `set()`
+#' does) leaves the call's answer that of the objects as it had read them.
+#' When R itself cannot allocate a result, its own error ("cannot allocate
+#' vector of size ...") comes through as it is.
 #'
 #' @section Random-number state:
 #' Every function of the package enters and leaves R's random-number scope,
