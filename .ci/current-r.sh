@@ -18,10 +18,10 @@ suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(trixie sid)
 # What the steps need: R with its headers and a compiler, Debian's Rcpp and
 # testthat, the peers the suite compares with, data.table for the tests of
-# lists changed in place, what CRAN's check runs (pandoc, qpdf, tidy), and
-# clang for the second compiler.
+# lists changed in place, what CRAN's check runs (pandoc, qpdf, tidy),
+# knitr and rmarkdown for the vignette, and clang for the second compiler.
 packages="r-base-dev r-cran-rcpp r-cran-testthat r-cran-stringi r-cran-purrr r-cran-vctrs
-  r-cran-data.table pandoc qpdf tidy clang make"
+  r-cran-data.table r-cran-knitr r-cran-rmarkdown pandoc qpdf tidy clang make"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "debootstrap and chroot need root" >&2
@@ -40,10 +40,18 @@ archive() {
   echo "$uri"
 }
 
-# A root is complete when its stamp names the packages it was made with.
+# A root is complete when its stamp names the packages it was made with; a
+# root made with other packages is given these.
 make_root() {
   local suite=$1 dir=$roots/$1 mirror
   if [ -f "$dir/.tarnbeck-stamp" ] && [ "$(cat "$dir/.tarnbeck-stamp")" = "$packages" ]; then
+    return 0
+  fi
+  if [ -f "$dir/.tarnbeck-stamp" ]; then
+    echo "adding packages to the $suite root file system in $dir"
+    in_root "$suite" "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends $(echo $packages)" || return 1
+    echo "$packages" > "$dir/.tarnbeck-stamp"
     return 0
   fi
   mirror=$(archive) || return 1
