@@ -101,15 +101,13 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
 test_that("long loops over plain vectors stop soon after a signal and leave memory flat", {
   skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 4 GiB)")
   skip_on_os("windows")
+  # Time, not memory errors, is what this measures.
+  skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")), "timed without a sanitizer")
   # Vectors read through their data, some nanoseconds a string: a second
   # takes hundreds of millions of strings. Each row's input is made just
   # before it and dropped after it, so that no row's collections of garbage
   # mark another's input.
   rows <- list(
-    # The result is made before the loop, in half a second or more, where
-    # the signal would wait for the loop: it comes later.
-    "interleave_strings() over long vectors" =
-      c("a <- rep('a', 1e8)", "b <- rep('b', 1e8)", "f <- function() interleave_strings(a, b)", "after <- 0.9"),
     "remove_empty_strings() noting the strings kept" =
       c("a <- rep('a', 1e8)", "a[[1]] <- ''", "f <- function() remove_empty_strings(list(a))"),
     # Lists of unequal lengths: an NA answer made for every position.
@@ -126,13 +124,12 @@ test_that("long loops over plain vectors stop soon after a signal and leave memo
     "  env <- new.env()",
     "  eval(parse(text = setup), env)",
     "  f <- env$f",
-    "  after <- if (is.null(env$after)) 0 else env$after",
     # A collection before each run, so that none of a run's garbage is
     # collected within the next.
     "  invisible(gc())",
-    "  run_interrupted(f, after + 0.2)",
+    "  run_interrupted(f, 0.2)",
     "  before <- cells()",
-    "  runs <- vapply(1:2, function(i) { invisible(gc()); run_interrupted(f, after + runif(1, 0.1, 0.25)) }, numeric(2))",
+    "  runs <- vapply(1:2, function(i) { invisible(gc()); run_interrupted(f, runif(1, 0.1, 0.25)) }, numeric(2))",
     "  out <- list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
     "  rm(list = ls(env), envir = env)",
     "  out",

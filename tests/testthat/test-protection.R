@@ -69,7 +69,6 @@ protection_code <- c(
 
 test_that("what a call converts stays protected while later conversions, the operation and its error run", {
   skip_on_cran()
-  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
   # Each row: the call and its value. Arguments are converted from the
   # last to the first, and at each position of a pair walk the element of
   # the second list first: a `collect:` object is converted after the
