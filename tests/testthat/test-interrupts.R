@@ -25,8 +25,10 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "halves <- seq_len(2e6) + 0.5",
     # Spells neither order of 1:2e6 with itself: both are compared in full.
     "digits <- paste0(paste(rep(1:2e6, each = 2), collapse = ''), 'x')",
-    "near <- rep(strrep('a', 2^20 - 1), 16)",
-    "near_target <- paste0(strrep('a', 32 * (2^20 - 1)), 'b')",
+    # Pieces of their own, too many for the caches to hold, each compared
+    # in full in both orders: 64 MB to a target.
+    "near <- paste0(strrep('a', 2^20 - 2), letters[1:16])",
+    "near_target <- paste0(paste(rep(near, each = 2), collapse = ''), 'b')",
     # An element converted afresh at every position, whose join is long.
     "registerS3method('as.character', 'tarnbeck_wide', function(x, ...) c(wide, rep('a', 1e6)))",
     "converted <- structure(1, class = 'tarnbeck_wide')",
@@ -59,6 +61,12 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  'comparing many pieces just short of a slice' = function() correct_interleave_list(rep(near_target, 3000), rep(list(near), 3000), rep(list(near), 3000))",
     ")",
     "if (!l10n_info()[['UTF-8']]) cases <- cases[!grepl('one-string', names(cases))]",
+    # Rows whose loop without its checks would hold a signal for a second or
+    # so: a tighter bound than the others' 1.5 s, which leaves room for R's
+    # collections of garbage.
+    "tight <- c('interleave_strings() over vectors it converts', 'paste_collapse() over pieces it converts',",
+    "           'paste_collapse() counting a long join', 'correct_interleave() comparing pieces it converts',",
+    "           'comparing many pieces just short of a slice')",
     # Elements read one by one through R's ALTREP methods, some 80 ns each,
     # or joined at some 30 ns each: seconds take lists of hundreds of MB.
     sprintf("large <- %s", identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true")),
@@ -84,6 +92,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.25)), numeric(2))",
     "  list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
     "})",
+    "for (label in names(out)) out[[label]]$bound <- if (label %in% tight) 0.5 else 1.5",
     "give(out)"
   ))
   expect_true(is.list(got), info = if (is.character(got)) got)
@@ -91,7 +100,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     case <- got[[label]]
     expect_identical(as.logical(case$returned), c(FALSE, FALSE), label = label)
     # The work goes on for seconds without its checks.
-    expect_true(all(case$latency < 1.5), label = paste(label, "in", toString(round(case$latency, 2))))
+    expect_true(all(case$latency < case$bound), label = paste(label, "in", toString(round(case$latency, 2))))
     # The result of one call, or an element converted in it, is 10^6 cells
     # or more.
     expect_lt(case$grown, 1e5, label = label)

@@ -51,6 +51,16 @@ test_that("every routine's time grows linearly on every path", {
     "for (name in names(makers)) for (path in names(paths)) {",
     "  out[[paste0(name, ', ', path)]] <- ratio(function(n) makers[[name]](paths[[path]], n), n)",
     "}",
+    # Joins of long pieces, megabytes at n: copying the text again as it
+    # grows shows only once it is past what the caches hold.
+    "long_paths <- list(",
+    "  native = c(strrep('abcdefghij', 10), 'k'),",
+    "  translated = c(latin1(strrep('\\u00e9', 50)), strrep('\\u00ef', 50)),",
+    "  bytes = c(as_bytes(strrep('\\xfe', 100)), 'k')",
+    ")",
+    "for (name in c('paste_collapse', 'paste_collapse_list, one element')) for (path in names(long_paths)) {",
+    "  out[[paste0(name, ', ', path, ', long pieces')]] <- ratio(function(n) makers[[name]](long_paths[[path]], n), 4e4)",
+    "}",
     "for (type in names(numbers)) {",
     "  out[[paste0('nth_elem_num, ', type)]] <- ratio(function(n) { x <- rep(list(numbers[[type]]), n / 2); function() suppressWarnings(nth_elem_num(x, 1)) }, n)",
     "}",

@@ -39,7 +39,8 @@ test_that("results survive a collection and new allocations while the scope is l
 # collects garbage and fills memory (`collect:` tags), or leaves R collecting
 # at every allocation until the call returns (`torture:` tags): whatever the
 # call made before and keeps unprotected is then collected and overwritten.
-# A tag converts to the strings tag1 and tag2; a list object to its items.
+# A tag converts to the strings tag1 and tag2 (or tag1 to tagn); a list
+# object to its items.
 protection_code <- c(
   "hook <- function(tag) {",
   "  if (startsWith(tag, 'collect:')) {",
@@ -50,10 +51,13 @@ protection_code <- c(
   "  }",
   "  sub('^[a-z]+:', '', tag)",
   "}",
-  "registerS3method('as.character', 'tb_conv', function(x, ...) paste0(hook(attr(x, 'tag')), 1:2))",
+  "registerS3method('as.character', 'tb_conv', function(x, ...) {",
+  "  tag <- hook(attr(x, 'tag'))",
+  "  if (attr(x, 'n') == 0) character() else paste0(tag, seq_len(attr(x, 'n')))",
+  "})",
   "registerS3method('as.character', 'tb_stop', function(x, ...) { hook(attr(x, 'tag')); stop('boom') })",
   "registerS3method('as.list', 'tb_list', function(x, ...) { hook(attr(x, 'tag')); attr(x, 'items') })",
-  "tb <- function(tag) structure(1, class = 'tb_conv', tag = tag)",
+  "tb <- function(tag, n = 2) structure(1, class = 'tb_conv', tag = tag, n = n)",
   "tb_list <- function(items, tag) structure(1, class = 'tb_list', tag = tag, items = items)",
   "tb_stop <- function(tag) structure(1, class = 'tb_stop', tag = tag)",
   # The value or the error (its class, message and call), R collecting at
@@ -84,6 +88,10 @@ test_that("what a call converts stays protected while later conversions, the ope
     "interleave_strings(), y kept while x converts" =
       list("interleave_strings(tb('collect:x'), tb('y'))", c("x1", "y1", "x2", "y2")),
     "interleave_strings(), both" = list("interleave_strings(tb('torture:x'), tb('y'))", c("x1", "y1", "x2", "y2")),
+    # With nothing from x, the result is a vector of y's length, made where
+    # R would put a collected y.
+    "interleave_strings(), y kept while the result is made" =
+      list("interleave_strings(tb('torture:x', 0), tb('y', 1))", "y1"),
     "interleave_string_list(), the x element alone" =
       list("interleave_string_list(list(tb('torture:x')), list(c('p', 'q')))", list(c("x1", "p", "x2", "q"))),
     "interleave_string_list(), the y element alone" =
@@ -91,6 +99,8 @@ test_that("what a call converts stays protected while later conversions, the ope
     "interleave_string_list(), the y element kept while the x element converts" =
       list("interleave_string_list(list('a', tb('collect:x')), list('b', tb('y')))",
            list(c("a", "b"), c("x1", "y1", "x2", "y2"))),
+    "interleave_string_list(), the y element kept while the answer is made" =
+      list("interleave_string_list(list('a', tb('torture:x', 0)), list('b', tb('y', 1)))", list(c("a", "b"), "y1")),
     "interleave_string_list(), both elements" =
       list("interleave_string_list(list(tb('torture:x'), 'a'), list(tb('y'), 'b'))",
            list(c("x1", "y1", "x2", "y2"), c("a", "b"))),
