@@ -18,10 +18,10 @@ test_that("long jobs take the memory their rules allow, and no more", {
   text <- 4e7 / mib
   bytes_x <- c(long_x, "b <- '\\xfe'", "Encoding(b) <- 'bytes'", "x[[1]] <- b")
   latin1_x <- c(long_x, "x[[1]] <- latin1('\\u00e9')")
-  # Many short latin1 pieces, each translated: what R allocates for one
-  # translation is let go before the next.
-  wide <- "wide <- rep(latin1(strrep('\\u00e9', 100)), 2e5)"
-  wide_text <- (2e5 * 201 - 1) / mib
+  # Many latin1 pieces, each translated: what R allocates for one
+  # translation is let go before the next, and only the text is resident.
+  wide <- "wide <- rep(latin1(strrep('\\u00e9', 1000)), 2e4)"
+  wide_text <- (2e4 * 2001 - 1) / mib
   sep <- "sep <- strrep('-', 2^27)"
   # Each row: setup, call, its value, the size of the text (MiB), and how
   # many times that size the rule allows in address space and resident.
@@ -35,13 +35,15 @@ test_that("long jobs take the memory their rules allow, and no more", {
       list(long_x, "nchar(paste_collapse_list(list(x), '-'), 'bytes')", 40000000L, text, 2, 2),
     "a long join of bytes-marked text" =
       list(bytes_x, "nchar(paste_collapse(x, '-'), 'bytes')", 39999999L, text, 2, 2),
-    # Room at most twice the text, and the string.
+    # Room at most twice the text, and the string; of the room, only what
+    # is written is resident. A long piece is translated a slice at a
+    # time, each slice an R string left for the collector.
     "a translated join" =
       list(latin1_x, "nchar(paste_collapse(x, '-'), 'bytes')", 40000000L, text, NA, 3),
     "a join of many translated pieces" =
-      list(wide, "nchar(paste_collapse(wide, '-'), 'bytes')", 40199999L, wide_text, NA, 3),
+      list(wide, "nchar(paste_collapse(wide, '-'), 'bytes')", 40019999L, wide_text, NA, 2),
     "a join of many translated pieces in a list" =
-      list(wide, "nchar(paste_collapse_list(list(wide), '-'), 'bytes')", 40199999L, wide_text, NA, 3),
+      list(wide, "nchar(paste_collapse_list(list(wide), '-'), 'bytes')", 40019999L, wide_text, NA, 2),
     # A separator that a single piece does not use: its copy alone.
     "a long separator, copied once" = list(sep, "paste_collapse('a', sep)", "a", 128, 1, 1),
     "a long separator in a list, copied once" = list(sep, "paste_collapse_list(list('a'), sep)", "a", 128, 1, 1),

@@ -52,8 +52,10 @@ protection_code <- c(
   "  sub('^[a-z]+:', '', tag)",
   "}",
   "registerS3method('as.character', 'tb_conv', function(x, ...) {",
-  "  tag <- hook(attr(x, 'tag'))",
-  "  if (attr(x, 'n') == 0) character() else paste0(tag, seq_len(attr(x, 'n')))",
+  "  tag <- sub('^[a-z]+:', '', attr(x, 'tag'))",
+  "  value <- if (attr(x, 'n') == 0) character() else paste0(tag, seq_len(attr(x, 'n')))",
+  "  hook(attr(x, 'tag'))",
+  "  value",
   "})",
   "registerS3method('as.character', 'tb_stop', function(x, ...) { hook(attr(x, 'tag')); stop('boom') })",
   "registerS3method('as.list', 'tb_list', function(x, ...) { hook(attr(x, 'tag')); attr(x, 'items') })",
@@ -101,6 +103,11 @@ test_that("what a call converts stays protected while later conversions, the ope
            list(c("a", "b"), c("x1", "y1", "x2", "y2"))),
     "interleave_string_list(), the y element kept while the answer is made" =
       list("interleave_string_list(list('a', tb('torture:x', 0)), list('b', tb('y', 1)))", list(c("a", "b"), "y1")),
+    # A converted y long enough for R to give its memory back to the system
+    # when it is collected.
+    "interleave_string_list(), a long y element kept while the answer is made" =
+      list("interleave_string_list(list(tb('torture:x', 2e4)), list(tb('y', 2e4)))",
+           list(c(rbind(paste0("x", 1:2e4), paste0("y", 1:2e4))))),
     "interleave_string_list(), both elements" =
       list("interleave_string_list(list(tb('torture:x'), 'a'), list(tb('y'), 'b'))",
            list(c("x1", "y1", "x2", "y2"), c("a", "b"))),
