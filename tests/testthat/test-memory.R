@@ -11,9 +11,9 @@ mib <- 2^20
 
 test_that("long jobs take the memory their rules allow, and no more", {
   skip_unless_memory_measurable()
-  # 5 * 10^6 short pieces and a long last one, with a separator: a count of the
-  # text that left out the separators or the last piece would give it too
-  # little room and copy it once more at the end.
+  # 5 * 10^6 short pieces and a long last one, with a separator: a count of
+  # the text that left out the separators or the last piece would give it
+  # too little room and copy it once more at the end.
   long_x <- c("x <- rep('ab', 5e6 + 1)", "x[[length(x)]] <- strrep('z', 2.5e7)")
   text <- 4e7 / mib
   bytes_x <- c(long_x, "b <- '\\xfe'", "Encoding(b) <- 'bytes'", "x[[1]] <- b")
