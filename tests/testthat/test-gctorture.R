@@ -18,6 +18,12 @@ test_that("every routine gives its result under gctorture", {
     list(quote(paste_collapse(1:3, "-")), "1-2-3"),
     list(quote(paste_collapse_list(chr, "+")), c("1+2", "2.5+3.5", "TRUE+NA")),
     list(quote(interleave_strings(1:2, 3L)), c("1", "3", "2")),
+    # One argument converted, the other as it is, each way round; the same
+    # for the elements of a pair.
+    list(quote(interleave_strings(c("a", "b"), 3:4)), c("a", "3", "b", "4")),
+    list(quote(interleave_strings(1:2, c("c", "d"))), c("1", "c", "2", "d")),
+    list(quote(interleave_string_list(list("a", 1L), list(2L, "b"))), list(c("a", "2"), c("1", "b"))),
+    list(quote(correct_interleave_list(c("a2", "1b"), list("a", 1L), list(2L, "b"))), list(c("a", "2"), c("1", "b"))),
     list(quote(interleave_string_list(chr, chr2)),
          list(c("1", "3", "2"), c("2.5", "4", "3.5", "5"), c("TRUE", "FALSE", NA))),
     list(quote(correct_interleave("312", 1:2, 3L)), NA_character_),

@@ -22,6 +22,13 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "huge <- strrep('a', 2^24)",
     "target <- paste0(huge, 'b')",
     "strings <- rep('a', 1e6)",
+    "halves <- seq_len(2e6) + 0.5",
+    # Spells neither order of 1:2e6 with itself: both are compared in full.
+    "digits <- paste0(paste(rep(1:2e6, each = 2), collapse = ''), 'x')",
+    # Pieces of their own, too many for the caches to hold, each compared
+    # in full in both orders: 64 MB to a target.
+    "near <- paste0(strrep('a', 2^20 - 2), letters[1:16])",
+    "near_target <- paste0(paste(rep(near, each = 2), collapse = ''), 'b')",
     # An element converted afresh at every position, whose join is long.
     "registerS3method('as.character', 'tarnbeck_wide', function(x, ...) c(wide, rep('a', 1e6)))",
     "converted <- structure(1, class = 'tarnbeck_wide')",
@@ -39,9 +46,27 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  'joining long one-string elements' = function() paste_collapse_list(rep(list(one_long), 1000), '-'),",
     "  'joining converted elements' = function() paste_collapse_list(rep(list(converted), 200), '-'),",
     "  'nth_elem_num() over elements it coerces' = function() nth_elem_num(rep(list(complex(1000)), 1.5e6), 1),",
-    "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000))",
+    "  'remove_empty_strings() over long elements' = function() remove_empty_strings(rep(list(strings), 1000)),",
+    # Vectors that a call converts, read one string at a time (R makes each
+    # string of such a conversion when it is first asked for, some 200 ns
+    # each): the element loops alone run for seconds, and what the
+    # conversion made must be let go when the call is cut short.
+    "  'interleave_strings() over vectors it converts' = function() interleave_strings(1:1e7, 1:1e7 + 0L),",
+    "  'paste_collapse() over pieces it converts' = function() paste_collapse(halves, ''),",
+    # A guess from the first pieces says the join is long: the rest of its
+    # pieces are counted first, the first time each is read.
+    "  'paste_collapse() counting a long join' = function() paste_collapse(1:1e7, ''),",
+    "  'correct_interleave() comparing pieces it converts' = function() correct_interleave(digits, 1:2e6, 1:2e6 + 0L),",
+    # Pieces just short of a slice, each compared at once, many to a target.
+    "  'comparing many pieces just short of a slice' = function() correct_interleave_list(rep(near_target, 3000), rep(list(near), 3000), rep(list(near), 3000))",
     ")",
     "if (!l10n_info()[['UTF-8']]) cases <- cases[!grepl('one-string', names(cases))]",
+    # Rows whose loop without its checks would hold a signal for a second or
+    # so: a tighter bound than the others' 1.5 s, which leaves room for R's
+    # collections of garbage.
+    "tight <- c('interleave_strings() over vectors it converts', 'paste_collapse() over pieces it converts',",
+    "           'paste_collapse() counting a long join', 'correct_interleave() comparing pieces it converts',",
+    "           'comparing many pieces just short of a slice')",
     # Elements read one by one through R's ALTREP methods, some 80 ns each,
     # or joined at some 30 ns each: seconds take lists of hundreds of MB.
     sprintf("large <- %s", identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true")),
@@ -56,7 +81,9 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  'nth_elem_chr() over symbols' = function() nth_elem_chr(symbols, 1),",
     # Elements too short for the joining's own checks: only the walk's
     # count of elements stops it.
-    "  'joining one-letter elements' = function() paste_collapse_list(letters_list, '-')",
+    "  'joining one-letter elements' = function() paste_collapse_list(letters_list, '-'),",
+    "  'nth_elem_chr() over character vectors' = function() nth_elem_chr(letters_list, 1),",
+    "  'remove_empty_strings() over one-letter elements' = function() remove_empty_strings(letters_list)",
     "))",
     "set.seed(25)",
     "out <- lapply(cases, function(f) {",
@@ -65,6 +92,7 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     "  runs <- vapply(1:2, function(i) run_interrupted(f, runif(1, 0.1, 0.25)), numeric(2))",
     "  list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
     "})",
+    "for (label in names(out)) out[[label]]$bound <- if (label %in% tight) 0.5 else 1.5",
     "give(out)"
   ))
   expect_true(is.list(got), info = if (is.character(got)) got)
@@ -72,9 +100,56 @@ test_that("every long-work path stops soon after a signal and leaves memory flat
     case <- got[[label]]
     expect_identical(as.logical(case$returned), c(FALSE, FALSE), label = label)
     # The work goes on for seconds without its checks.
-    expect_true(all(case$latency < 1.5), label = paste(label, "in", toString(round(case$latency, 2))))
+    expect_true(all(case$latency < case$bound), label = paste(label, "in", toString(round(case$latency, 2))))
     # The result of one call, or an element converted in it, is 10^6 cells
     # or more.
+    expect_lt(case$grown, 1e5, label = label)
+  }
+})
+
+test_that("long loops over plain vectors stop soon after a signal and leave memory flat", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 4 GiB)")
+  skip_on_os("windows")
+  # Time, not memory errors, is what this measures.
+  skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")), "timed without a sanitizer")
+  # Vectors read through their data, some nanoseconds a string: a second
+  # takes hundreds of millions of strings. Each row's input is made just
+  # before it and dropped after it, so that no row's collections of garbage
+  # mark another's input.
+  rows <- list(
+    "remove_empty_strings() noting the strings kept" =
+      c("a <- rep('a', 1e8)", "a[[1]] <- ''", "f <- function() remove_empty_strings(list(a))"),
+    # Lists of unequal lengths: an NA answer made for every position.
+    "NA answers of correct_interleave_list()" =
+      c("a <- rep('a', 5e7)", "f <- function() correct_interleave_list(a, list(), list())"),
+    "NA answers of interleave_string_list()" =
+      c("a <- rep(list('a'), 5e7)", "f <- function() interleave_string_list(a, list())")
+  )
+  got <- in_child(c(
+    interrupt_code,
+    "set.seed(26)",
+    sprintf("rows <- %s", paste(deparse(rows), collapse = "\n")),
+    "out <- lapply(rows, function(setup) {",
+    "  env <- new.env()",
+    "  eval(parse(text = setup), env)",
+    "  f <- env$f",
+    # A collection before each run, so that none of a run's garbage is
+    # collected within the next.
+    "  invisible(gc())",
+    "  run_interrupted(f, 0.2)",
+    "  before <- cells()",
+    "  runs <- vapply(1:2, function(i) { invisible(gc()); run_interrupted(f, runif(1, 0.1, 0.25)) }, numeric(2))",
+    "  out <- list(returned = runs['returned', ], latency = runs['latency', ], grown = cells() - before)",
+    "  rm(list = ls(env), envir = env)",
+    "  out",
+    "})",
+    "give(out)"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  for (label in names(got)) {
+    case <- got[[label]]
+    expect_identical(as.logical(case$returned), c(FALSE, FALSE), label = label)
+    expect_true(all(case$latency < 1.5), label = paste(label, "in", toString(round(case$latency, 2))))
     expect_lt(case$grown, 1e5, label = label)
   }
 })
