@@ -117,12 +117,10 @@ test_that("names of every kind follow the strings they name, and the list keeps 
   }
 })
 
-test_that("names fitted to a list that R code shortened in place are empty where they are missing", {
+test_that("names stay those the elements had when read, though R code shortens the list in place", {
   skip_if_not_installed("data.table")
-  # Converting the last column drops the first: the list's names, read as
-  # the walk began, now have two elements for three results. Only the
-  # missing name is asserted: which name each result takes here is not
-  # this test's concern.
+  # Converting the last column drops the first: each result keeps the name
+  # its element had when the walk read it.
   registerS3method("as.character", "tarnbeck_edge_dropper", function(x, ...) {
     data.table::set(dt, j = "a", value = NULL)
     c("p", "")
@@ -131,8 +129,6 @@ test_that("names fitted to a list that R code shortened in place are empty where
     dt <- data.table::data.table(a = a, b = c("y", "z"), c = structure(1:2, class = "tarnbeck_edge_dropper"))
     got <- remove_empty_strings(dt)
     label <- paste("first column", paste(a, collapse = ","))
-    expect_identical(length(names(got)), 3L, label = label)
-    expect_identical(names(got)[[3]], "", label = label)
-    expect_identical(got[[3]], "p", label = label)
+    expect_identical(got, list(a = a[a != ""], b = c("y", "z"), c = "p"), label = label)
   }
 })
