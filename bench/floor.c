@@ -17,7 +17,11 @@
 
 /* A hint only: any address is harmless, so the layout of R's headers (the
  * data of a vector follows its header) may be assumed here. */
+#ifdef FLOOR_NO_AHEAD
+#define AHEAD(p) ((void) 0)
+#else
 #define AHEAD(p) __builtin_prefetch((const void *) (p))
+#endif
 #define AHEAD2(p)                                                                                          \
   do {                                                                                                     \
     AHEAD(p);                                                                                              \
@@ -27,12 +31,23 @@
 /* How many positions ahead list elements are asked for; the strings of an
  * element (in lists of LONG elements or more) half as far ahead, once its
  * header has arrived. */
+#ifndef FAR
 #define FAR 16
+#endif
+#ifndef NEAR
 #define NEAR 8
+#endif
+/* Along one long character vector, whose loop does less per string, the
+ * strings are asked for further ahead. */
+#ifndef VFAR
+#define VFAR 32
+#endif
 /* Lists (and vectors) from this length up have the strings they hold asked
  * for ahead: in shorter ones they are mostly in the caches already, and
  * asking costs more than it saves. */
+#ifndef LONG
 #define LONG (1 << 16)
+#endif
 
 /* ---- Rcpp's random-number scope, its entry points looked up once ---- */
 
@@ -91,7 +106,7 @@ static size_t join(const SEXP *v, R_xlen_t n, const char *sep, size_t seplen) {
   memcpy(room(0, len), p, len);
   size_t used = len;
   for (R_xlen_t i = 1; i < n; i++) {
-    if (i + NEAR < n) AHEAD(v[i + NEAR]);
+    if (i + VFAR < n) AHEAD(v[i + VFAR]);
     p = text(v[i], &len);
     char *d = room(used, seplen + len);
     memcpy(d, sep, seplen);
@@ -180,6 +195,14 @@ SEXP floor_paste_collapse_list(SEXP l, SEXP sep) {
 static SEXP interleave(const SEXP *lead, R_xlen_t nl, const SEXP *trail, R_xlen_t nt) {
   SEXP out = Rf_allocVector(STRSXP, nl + nt);
   R_xlen_t k = 0;
+  /* A store reads the string's header: ask for it ahead in long vectors. */
+  if (nt >= LONG)
+    for (; k + VFAR < nt; k++) {
+      AHEAD(lead[k + VFAR]);
+      AHEAD(trail[k + VFAR]);
+      SET_STRING_ELT(out, 2 * k, lead[k]);
+      SET_STRING_ELT(out, 2 * k + 1, trail[k]);
+    }
   for (; k < nt; k++) {
     SET_STRING_ELT(out, 2 * k, lead[k]);
     SET_STRING_ELT(out, 2 * k + 1, trail[k]);
@@ -269,9 +292,9 @@ static int spells(const char *t, R_xlen_t tl, const SEXP *lead, R_xlen_t nl, con
   R_xlen_t at = 0, len;
   const char *p;
   for (R_xlen_t k = 0; k < nt; k++) {
-    if (k + NEAR < nt) {
-      AHEAD(lead[k + NEAR]);
-      AHEAD(trail[k + NEAR]);
+    if (k + VFAR < nt) {
+      AHEAD(lead[k + VFAR]);
+      AHEAD(trail[k + VFAR]);
     }
     p = text(lead[k], &len);
     if (len > tl - at || memcmp(t + at, p, len)) return 0;
@@ -465,7 +488,7 @@ static SEXP without_empties(SEXP v) {
   /* Branch-free, since which strings are empty is random: the strings that
    * are not R's blank first, then the first byte of each of them. */
   for (R_xlen_t j = first + 1; j < m; j++) {
-    if (far && j + FAR < m) AHEAD(p[j + FAR]);
+    if (far && j + VFAR < m) AHEAD(p[j + VFAR]);
     SEXP s = p[j];
     kept[nk] = s;
     nk += s != R_BlankString;
