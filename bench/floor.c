@@ -1,13 +1,14 @@
 /* The C floors: for each tarnbeck routine, the least work its job needs when
  * written against R's API alone, for the inputs bench/run.R gives (character
- * vectors, lists of them, lists of double vectors; NA strings; any encoding
- * mark). Each read of a string (its length and bytes) happens once; list
- * elements, and where it pays the strings they hold, are asked for a few
- * positions ahead, since at 10^5 elements and more every one is a cache
- * miss. Every routine runs inside Rcpp's random-number scope, entered and
- * left through the entry points the Rcpp package registers, as every
- * tarnbeck routine does. Inputs of other types are refused with an error
- * rather than converted: the benchmark gives none. */
+ * vectors, lists of them, lists of double vectors; NA strings; unmarked text
+ * where it is joined, any encoding mark where strings only pass through).
+ * Each read of a string (its length and bytes) happens once; list elements,
+ * and where it pays the strings they hold, are asked for a few positions
+ * ahead, since at 10^5 elements and more every one is a cache miss. Every
+ * routine runs inside Rcpp's random-number scope, entered and left through
+ * the entry points the Rcpp package registers, as every tarnbeck routine
+ * does. Inputs of other types are refused with an error rather than
+ * converted: the benchmark gives none. */
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -99,20 +100,26 @@ static inline char *room(size_t used, size_t more) {
   return buf + used;
 }
 
-/* Joins the strings of `v` (n > 0) with `sep` into buf; returns the length. */
+/* Joins the strings of `v` (n > 0) with `sep` into buf; returns the length.
+ * Text marked as UTF-8, Latin-1 or bytes is refused: the benchmark joins
+ * none, and tarnbeck's rule for marking joins of such text is not the
+ * floor's business. */
 static size_t join(const SEXP *v, R_xlen_t n, const char *sep, size_t seplen) {
   R_xlen_t len;
+  int marked = Rf_getCharCE(v[0]) != CE_NATIVE;
   const char *p = text(v[0], &len);
   memcpy(room(0, len), p, len);
   size_t used = len;
   for (R_xlen_t i = 1; i < n; i++) {
     if (i + VFAR < n) AHEAD(v[i + VFAR]);
+    marked |= Rf_getCharCE(v[i]) != CE_NATIVE;
     p = text(v[i], &len);
     char *d = room(used, seplen + len);
     memcpy(d, sep, seplen);
     memcpy(d + seplen, p, len);
     used += seplen + len;
   }
+  if (marked) refuse("unmarked text in joins");
   return used;
 }
 
@@ -126,6 +133,7 @@ static SEXP joined(size_t len) {
 
 static const char *separator(SEXP sep, R_xlen_t *len) {
   if (TYPEOF(sep) != STRSXP || XLENGTH(sep) != 1) refuse("a single string as separator");
+  if (Rf_getCharCE(STRING_ELT(sep, 0)) != CE_NATIVE) refuse("an unmarked separator");
   return text(STRING_ELT(sep, 0), len);
 }
 
