@@ -25,9 +25,15 @@ load_floors <- function() {
   names <- c("paste_collapse", "paste_collapse_list", "interleave_strings", "interleave_string_list",
              "correct_interleave", "correct_interleave_list", "nth_elem_num", "nth_elem_chr",
              "remove_empty_strings")
+  # Each with the formals of tarnbeck's function and the same body, a .Call
+  # of the registered symbol, so that the R side of a call costs the same.
   fns <- lapply(names, function(name) {
     symbol <- getNativeSymbolInfo(paste0("floor_", name), dll)
-    function(...) .Call(symbol, ...)
+    args <- formals(getExportedValue("tarnbeck", name))
+    f <- function() NULL
+    formals(f) <- args
+    body(f) <- as.call(c(quote(.Call), quote(symbol), lapply(names(args), as.name)))
+    f
   })
   stats::setNames(fns, names)
 }
