@@ -20,8 +20,10 @@ inline bool r_str_is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0
 // vector of the other strings (and their names) in order. One read of each
 // string: the walk looks for the first empty string, notes the indices
 // of the strings kept after it in `kept`, and then builds the result from
-// them. The caller holds `x`.
-SEXP remove_empties(SEXP x, kept_index& kept, const holds& h) {
+// them. The caller holds `x`; `keep(v)` puts the new vector where the call
+// holds it before it is filled.
+template <typename Keep>
+SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   R_xlen_t n = XLENGTH(x);
   const SEXP* array = r_elements(x);
   R_xlen_t first = n;
@@ -39,21 +41,49 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h) {
   }
   R_xlen_t rest = n - first - 1;
   kept.clear(rest);
-  in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t j = first + 1 + lo; j < first + 1 + hi; ++j) {
-      if (!r_str_is_empty(r_chr_at(x, array, j, n))) {
-        kept.push(j);
+  if (array != nullptr) {
+    // The strings that are not R's blank one first, then those of them of
+    // some length: two loops without a branch on the strings, asking for
+    // them ahead along a long vector.
+    R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
+    SEXP blank = R_BlankString;
+    in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+      kept.note_if(first + 1 + lo, first + 1 + hi, [&](R_xlen_t j) {
+        if (j < ahead_until) {
+          prefetch_object(array, j + prefetch_along);
+        }
+        return array[j] != blank;
+      });
+      return true;
+    });
+    // The strings noted are sparse in a long vector: their places in it
+    // are asked for ahead, here and below.
+    R_xlen_t noted = kept.size();
+    bool far = n >= long_vector;
+    kept.filter([&](R_xlen_t k, R_xlen_t j) {
+      if (far && k + prefetch_along < noted) {
+        __builtin_prefetch(array + kept[k + prefetch_along]);
       }
-    }
-    return true;
-  });
+      return LENGTH(array[j]) != 0;
+    });
+  } else {
+    in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+      kept.note_if(first + 1 + lo, first + 1 + hi,
+                   [&](R_xlen_t j) { return !r_str_is_empty(STRING_ELT(x, j)); });
+      return true;
+    });
+  }
 
   R_xlen_t size = first + kept.size();
-  SEXP names = h.set(holds::elt_names, Rf_getAttrib(x, R_NamesSymbol));
+  // Most vectors have no attributes at all: asking for their names is then
+  // skipped.
+  SEXP names = ATTRIB(x) == R_NilValue ? R_NilValue : Rf_getAttrib(x, R_NamesSymbol);
   bool named = names != R_NilValue;
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, size));
-  SEXP out_names = named ? Rf_allocVector(STRSXP, size) : R_NilValue;
-  PROTECT(out_names);
+  if (named) {
+    h.set(holds::elt_names, names);
+  }
+  SEXP out = keep(Rf_allocVector(STRSXP, size));
+  SEXP out_names = named ? PROTECT(Rf_allocVector(STRSXP, size)) : R_NilValue;
   in_slices(first, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
       SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
@@ -66,6 +96,9 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h) {
   in_slices(kept.size(), [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t k = lo; k < hi; ++k) {
       R_xlen_t j = kept[k];
+      if (array != nullptr && n >= long_vector && k + prefetch_along < kept.size()) {
+        __builtin_prefetch(array + kept[k + prefetch_along]);
+      }
       SET_STRING_ELT(out, first + k, array != nullptr ? array[j] : STRING_ELT(x, j));
       if (named) {
         SET_STRING_ELT(out_names, first + k, STRING_ELT(names, j));
@@ -75,8 +108,8 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h) {
   });
   if (named) {
     Rf_setAttrib(out, R_NamesSymbol, out_names);
+    UNPROTECT(1);
   }
-  UNPROTECT(2);
   return out;
 }
 
@@ -109,8 +142,13 @@ SEXP StrListRemoveEmpties(SEXP x, kept_index& buffer, const holds& h) {
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
   bool changed = false, removed = false;
   walk_characters(x, h, [&](R_xlen_t i, SEXP elt, bool converted) {
-    SEXP kept = remove_empties(elt, buffer, h);
-    SET_VECTOR_ELT(out, i, kept);
+    SEXP kept = remove_empties(elt, buffer, h, [&](SEXP v) {
+      SET_VECTOR_ELT(out, i, v);
+      return v;
+    });
+    if (kept == elt) {
+      SET_VECTOR_ELT(out, i, kept);
+    }
     removed = removed || kept != elt;
     // A converted element is a change too.
     changed = changed || converted || kept != elt;

@@ -70,7 +70,7 @@ SEXP tarnbeck_InterleaveStrings(SEXP x_sexp, SEXP y_sexp) {
   return run<no_scratch>([=](no_scratch&, const holds& h) {
     SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg2);
     SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
-    return InterleaveStrings(x, y);
+    return InterleaveStrings(x, y, h);
   });
 }
 

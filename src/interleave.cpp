@@ -15,11 +15,14 @@ using namespace tarnbeck;
 namespace {
 
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
-// when their lengths differ by two or more.
-SEXP interleave(SEXP x, SEXP y) {
+// when their lengths differ by two or more. `keep(v)` puts the new vector
+// where the call holds it (the call's result, or its place in the result
+// list) before it is filled, and returns it.
+template <typename Keep>
+SEXP interleave(SEXP x, SEXP y, Keep&& keep) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
-    return na_answer();
+    return keep(na_answer());
   }
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;
@@ -28,11 +31,17 @@ SEXP interleave(SEXP x, SEXP y) {
   const SEXP* lead_array = r_elements(lead);
   const SEXP* trail_array = r_elements(trail);
 
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, nx + ny));
-  // Only the references move, so nothing is worth prefetching.
+  SEXP out = keep(Rf_allocVector(STRSXP, nx + ny));
+  // Only the references move, but storing one reads the string's header:
+  // along long vectors the strings are asked for ahead.
+  R_xlen_t ahead_until = n_trail >= long_vector ? n_trail - prefetch_along : 0;
   in_slices(n_trail, [&](R_xlen_t lo, R_xlen_t hi) {
     if (lead_array != nullptr && trail_array != nullptr) {
       for (R_xlen_t j = lo; j < hi; ++j) {
+        if (j < ahead_until) {
+          prefetch_object(lead_array, j + prefetch_along);
+          prefetch_object(trail_array, j + prefetch_along);
+        }
         SET_STRING_ELT(out, 2 * j, lead_array[j]);
         SET_STRING_ELT(out, 2 * j + 1, trail_array[j]);
       }
@@ -47,7 +56,6 @@ SEXP interleave(SEXP x, SEXP y) {
   if (n_lead > n_trail) {
     SET_STRING_ELT(out, nx + ny - 1, STRING_ELT(lead, n_trail));
   }
-  UNPROTECT(1);
   return out;
 }
 
@@ -98,33 +106,37 @@ bool spells(byte_span target, SEXP lead, SEXP trail, const holds& h) {
 }
 
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
-// spells `target` (x-led before y-led) or the NA answer.
-SEXP correct_order(byte_span target, SEXP x, SEXP y, const holds& h) {
+// spells `target` (x-led before y-led) or the NA answer, each put by
+// `keep` where the call holds it, as for interleave().
+template <typename Keep>
+SEXP correct_order(byte_span target, SEXP x, SEXP y, const holds& h, Keep&& keep) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
-    return y;
+    return keep(y);
   }
   if (ny == 0) {
-    return x;
+    return keep(x);
   }
   if (nx - ny > 1 || ny - nx > 1) {
-    return na_answer();
+    return keep(na_answer());
   }
   // With unequal lengths both orders give the same sequence, longer first.
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;
   if (spells(target, lead, trail, h)) {
-    return interleave(x, y);
+    return interleave(x, y, keep);
   }
   if (nx == ny && spells(target, y, x, h)) {
-    return interleave(y, x);
+    return interleave(y, x, keep);
   }
-  return na_answer();
+  return keep(na_answer());
 }
 
 }  // namespace
 
-SEXP InterleaveStrings(SEXP x, SEXP y) { return interleave(x, y); }
+SEXP InterleaveStrings(SEXP x, SEXP y, const holds& h) {
+  return interleave(x, y, [&](SEXP v) { return h.set(holds::result, v); });
+}
 
 SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
   R_xlen_t n = XLENGTH(x);
@@ -132,13 +144,18 @@ SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
     return na_answers(n, h);
   }
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
-  walk_character_pairs(
-      x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) { SET_VECTOR_ELT(out, i, interleave(a, b)); });
+  walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
+    interleave(a, b, [&](SEXP v) {
+      SET_VECTOR_ELT(out, i, v);
+      return v;
+    });
+  });
   return out;
 }
 
 SEXP CorrectInterleave0(const std::string& target, SEXP x, SEXP y, const holds& h) {
-  return correct_order(byte_span{target.data(), target.size()}, x, y, h);
+  return correct_order(byte_span{target.data(), target.size()}, x, y, h,
+                       [&](SEXP v) { return h.set(holds::result, v); });
 }
 
 SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
@@ -152,7 +169,10 @@ SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
   const SEXP* target_array = r_elements(targets);
   walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
     SEXP target = h.set(holds::string1, r_chr_at(targets, target_array, i, n));
-    SET_VECTOR_ELT(out, i, correct_order(r_str_bytes(target), a, b, h));
+    correct_order(r_str_bytes(target), a, b, h, [&](SEXP v) {
+      SET_VECTOR_ELT(out, i, v);
+      return v;
+    });
   });
   return out;
 }

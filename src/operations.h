@@ -32,7 +32,7 @@ SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const tarnbeck::h
 
 // interleave.cpp
 // interleave_strings()
-SEXP InterleaveStrings(SEXP x, SEXP y);
+SEXP InterleaveStrings(SEXP x, SEXP y, const tarnbeck::holds& h);
 // interleave_string_list()
 SEXP InterleaveStringList(SEXP x, SEXP y, const tarnbeck::holds& h);
 // correct_interleave(): one target
@@ -63,7 +63,32 @@ class kept_index {
       room_ = room;
     }
   }
-  void push(R_xlen_t j) { at_[size_++] = j; }
+  // Notes each `j` of [from, to) for which `keep(j)` is true, without a
+  // branch: which strings are kept is as good as random. The count stays in
+  // a local, which a store through `at_` cannot change.
+  template <typename Keep>
+  void note_if(R_xlen_t from, R_xlen_t to, Keep&& keep) {
+    R_xlen_t* at = at_.get();
+    R_xlen_t size = size_;
+    for (R_xlen_t j = from; j < to; ++j) {
+      at[size] = j;
+      size += keep(j);
+    }
+    size_ = size;
+  }
+  // Keeps, of the indices noted, those for which `keep(k, j)` is true for
+  // the `k`th, `j`.
+  template <typename Keep>
+  void filter(Keep&& keep) {
+    R_xlen_t* at = at_.get();
+    R_xlen_t size = size_, w = 0;
+    for (R_xlen_t k = 0; k < size; ++k) {
+      R_xlen_t j = at[k];
+      at[w] = j;
+      w += keep(k, j);
+    }
+    size_ = w;
+  }
   R_xlen_t size() const { return size_; }
   R_xlen_t operator[](R_xlen_t k) const { return at_[k]; }
 

@@ -10,6 +10,12 @@ namespace tarnbeck {
 // Loops ask for the object this many places on as they go.
 constexpr R_xlen_t prefetch_ahead = 16;
 
+// Along one long character vector, whose loops do less per string, the
+// strings are asked for further ahead; in shorter ones they are mostly in
+// the caches already, and asking costs more than it saves.
+constexpr R_xlen_t prefetch_along = 32;
+constexpr R_xlen_t long_vector = R_xlen_t{1} << 16;
+
 // Asks for the R object that `array[i]` refers to. The read of `array[i]`
 // is volatile because GCC otherwise drops prefetches it inlines from helpers
 // such as this one.
