@@ -21,7 +21,8 @@ mid_call_code <- c(
   "    fired <<- fired + 1",
   "    eval(change, globalenv())",
   "    gc()",
-  "    junk <<- lapply(1:2e4, function(i) c(1, 2))",
+  # Small and large vectors, so that what was freed is written over.
+  "    junk <<- list(lapply(1:2e4, function(i) c(1, 2)), lapply(rep(2^(10:22), 2), function(k) rep(as.raw(255), k)))",
   "    invokeRestart('resume')",
   "  })",
   "  list(fired = fired, got = got)",
@@ -86,6 +87,19 @@ test_that("a resumed interrupt's handler that replaces what the call reads leave
       "want <- list(c(half, half))",
       "out <- resumed(quote(correct_interleave_list(DT$t, list(half), list(half))), quote(set(DT, j = 't', value = 'small')))",
       "ok <- identical(out$got, want)"
+    ),
+    "a long latin1 piece translated by paste_collapse()" = c(
+      # After a short latin1 piece, which the join reads first.
+      "DT <- data.table(a = iconv(c('\\u00e9', strrep('\\u00e9', 3 * 2^19)), 'UTF-8', 'latin1'))",
+      "want <- paste(DT$a, collapse = '-')",
+      "out <- resumed(quote(paste_collapse(DT$a, '-')), quote(set(DT, i = 2L, j = 'a', value = 'small')))",
+      "ok <- identical(out$got, want)"
+    ),
+    # What a conversion made is the call's own, held by it alone.
+    "a classed element converted by nth_elem_num()" = c(
+      "x <- list(structure(complex(real = 1:1e5, imaginary = 0), class = 'tarnbeck_classed'))",
+      "out <- resumed(quote(nth_elem_num(x, 5)), quote(NULL))",
+      "ok <- identical(out$got, 5)"
     ),
     "a long piece compared by correct_interleave_list()" = c(
       sprintf("DT <- data.table(p = %s)", big),
