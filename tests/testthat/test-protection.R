@@ -181,3 +181,25 @@ test_that("what a call converts stays protected while later conversions, the ope
     expect_identical(got[[label]], list(e[[2]], e[[3]], str2lang(e[[1]])), label = label)
   }
 })
+
+test_that("long walks whose every element is converted leave R's protection stack as they found it", {
+  skip_on_cran()
+  # R's protection stack has room for 50,000 entries: one entry left behind
+  # per converted element would overflow it within each of these calls.
+  n <- 6e4
+  ints <- as.list(seq_len(n))
+  chars <- as.character(seq_len(n))
+  rows <- list(
+    "paste_collapse_list()" = list(function() paste_collapse_list(ints, ""), chars),
+    "remove_empty_strings()" = list(function() remove_empty_strings(ints), as.list(chars)),
+    "nth_elem_chr()" = list(function() nth_elem_chr(lapply(ints, factor), 1), chars),
+    "interleave_string_list()" = list(function() interleave_string_list(ints, ints),
+                                      lapply(chars, function(s) c(s, s))),
+    "correct_interleave_list()" = list(function() correct_interleave_list(paste0(chars, chars), ints, ints),
+                                       lapply(chars, function(s) c(s, s)))
+  )
+  for (label in names(rows)) {
+    got <- tryCatch(rows[[label]][[1]](), error = conditionMessage)
+    expect_identical(got, rows[[label]][[2]], label = label)
+  }
+})
