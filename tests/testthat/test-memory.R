@@ -148,3 +148,18 @@ test_that("two pieces of a gigabyte too long to join are refused before either i
     expect_lt(got[[label]]$resident, 64, label = label)
   }
 })
+
+test_that("a translated join too long for R is refused once its room would pass R's limit", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 4 GiB)")
+  skip_unless_memory_measurable()
+  # 1025 latin1 pieces of 1 MiB, 2 MiB each in UTF-8: 2050 MiB of text,
+  # which cannot be counted ahead. The join's room may reach R's limit of
+  # 2 GiB before it is refused, never beyond it: at the peak, that room and
+  # the 1 GiB it grew from.
+  got <- memory_of(
+    c("x <- rep(latin1(strrep('\\u00e9', 2^20)), 1025)"),
+    c(vector = "paste_collapse(x, '')")
+  )$vector
+  expect_identical(got$value, "std::length_error")
+  expect_lt(got$peak, 3 * 1024 + 512)
+})
