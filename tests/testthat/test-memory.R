@@ -22,7 +22,8 @@ test_that("long jobs take the memory their rules allow, and no more", {
   # translation is let go before the next, and only the text is resident.
   wide <- "wide <- rep(latin1(strrep('\\u00e9', 1000)), 2e4)"
   wide_text <- (2e4 * 2001 - 1) / mib
-  long_latin1 <- "x <- c('a', latin1(strrep('\\u00e9', 2e7)))"
+  long_latin1 <- "x <- latin1(strrep(paste0(strrep('a', 1023), '\\u00e9'), 2^16))"
+  long_latin1_text <- (2^26 + 2^16) / mib
   sep <- "sep <- strrep('-', 2^27)"
   # Each row: setup, call, its value, the size of the text (MiB), and how
   # many times that size the rule allows in address space and resident.
@@ -43,10 +44,11 @@ test_that("long jobs take the memory their rules allow, and no more", {
       list(latin1_x, "nchar(paste_collapse(x, '-'), 'bytes')", 40000000L, text, NA, 3),
     "a join of many translated pieces" =
       list(wide, "nchar(paste_collapse(wide, '-'), 'bytes')", 40019999L, wide_text, NA, 2),
-    # One long latin1 piece, translated a slice at a time: each slice's
-    # translation is let go before the next is made.
-    "a long latin1 piece translated in slices" =
-      list(long_latin1, "nchar(paste_collapse(x, '-'), 'bytes')", 40000002L, text, NA, 3),
+    # One long latin1 string, translated a slice at a time: each slice's
+    # translation is let go before the next is made, so that only the
+    # text written and the string are resident.
+    "a long latin1 string translated in slices" =
+      list(long_latin1, "nchar(paste_collapse(x, '-'), 'bytes')", 67174400L, long_latin1_text, NA, 2),
     "a join of many translated pieces in a list" =
       list(wide, "nchar(paste_collapse_list(list(wide), '-'), 'bytes')", 40019999L, wide_text, NA, 2),
     # A separator that a single piece does not use: its copy alone.
