@@ -155,6 +155,19 @@ SEXP floor_paste_collapse(SEXP x, SEXP sep) {
 
 /* ---- paste_collapse_list() ---- */
 
+/* In a walk over the list elements e[0..n), asks for the element FAR places
+ * on and, in a long list (deep), the strings of the one NEAR places on. */
+static inline void ahead_of_list(const SEXP *e, R_xlen_t i, R_xlen_t n, int deep) {
+  if (i + FAR < n) AHEAD2(e[i + FAR]);
+  if (deep && i + NEAR < n) {
+    SEXP a = e[i + NEAR];
+    if (TYPEOF(a) == STRSXP) {
+      const SEXP *p = STRING_PTR_RO(a);
+      for (R_xlen_t k = 0, m = XLENGTH(a); k < m; k++) AHEAD(p[k]);
+    }
+  }
+}
+
 SEXP floor_paste_collapse_list(SEXP l, SEXP sep) {
   enter();
   R_xlen_t seplen;
@@ -165,14 +178,7 @@ SEXP floor_paste_collapse_list(SEXP l, SEXP sep) {
   int deep = n >= LONG;
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + FAR < n) AHEAD2(e[i + FAR]);
-    if (deep && i + NEAR < n) {
-      SEXP a = e[i + NEAR];
-      if (TYPEOF(a) == STRSXP) {
-        const SEXP *p = STRING_PTR_RO(a);
-        for (R_xlen_t k = 0, m = XLENGTH(a); k < m; k++) AHEAD(p[k]);
-      }
-    }
+    ahead_of_list(e, i, n, deep);
     SEXP v = e[i];
     if (TYPEOF(v) != STRSXP) {
       UNPROTECT(1);
@@ -534,14 +540,7 @@ SEXP floor_remove_empty_strings(SEXP l) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   SHALLOW_DUPLICATE_ATTRIB(out, l);
   for (R_xlen_t i = 0; i < n; i++) {
-    if (i + FAR < n) AHEAD2(e[i + FAR]);
-    if (deep && i + NEAR < n) {
-      SEXP a = e[i + NEAR];
-      if (TYPEOF(a) == STRSXP) {
-        const SEXP *p = STRING_PTR_RO(a);
-        for (R_xlen_t k = 0, m = XLENGTH(a); k < m; k++) AHEAD(p[k]);
-      }
-    }
+    ahead_of_list(e, i, n, deep);
     SEXP v = e[i];
     if (TYPEOF(v) != STRSXP) {
       UNPROTECT(1);
