@@ -42,29 +42,22 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   R_xlen_t rest = n - first - 1;
   kept.clear(rest);
   if (array != nullptr) {
-    // The strings that are not R's blank one first, then those of them of
-    // some length: two loops without a branch on the strings, asking for
-    // them ahead along a long vector.
+    // Slice by slice, the strings that are not R's blank one first, then
+    // those of them of some length, while the slice is in the caches: two
+    // loops without a branch on the strings, asking for them ahead along a
+    // long vector.
     R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
     SEXP blank = R_BlankString;
     in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+      R_xlen_t from = kept.size();
       kept.note_if(first + 1 + lo, first + 1 + hi, [&](R_xlen_t j) {
         if (j < ahead_until) {
           prefetch_object(array, j + prefetch_along);
         }
         return array[j] != blank;
       });
+      kept.filter_from(from, [&](R_xlen_t j) { return LENGTH(array[j]) != 0; });
       return true;
-    });
-    // The strings noted are sparse in a long vector: their places in it
-    // are asked for ahead, here and below.
-    R_xlen_t noted = kept.size();
-    bool far = n >= long_vector;
-    kept.filter([&](R_xlen_t k, R_xlen_t j) {
-      if (far && k + prefetch_along < noted) {
-        __builtin_prefetch(array + kept[k + prefetch_along]);
-      }
-      return LENGTH(array[j]) != 0;
     });
   } else {
     in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
@@ -96,6 +89,8 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   in_slices(kept.size(), [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t k = lo; k < hi; ++k) {
       R_xlen_t j = kept[k];
+      // The strings kept are sparse in a long vector: their places in it
+      // are asked for ahead.
       if (array != nullptr && n >= long_vector && k + prefetch_along < kept.size()) {
         __builtin_prefetch(array + kept[k + prefetch_along]);
       }

@@ -76,16 +76,16 @@ class kept_index {
     }
     size_ = size;
   }
-  // Keeps, of the indices noted, those for which `keep(k, j)` is true for
-  // the `k`th, `j`.
+  // Keeps, of the indices noted from the `from`th on, those for which
+  // `keep(j)` is true.
   template <typename Keep>
-  void filter(Keep&& keep) {
+  void filter_from(R_xlen_t from, Keep&& keep) {
     R_xlen_t* at = at_.get();
-    R_xlen_t size = size_, w = 0;
-    for (R_xlen_t k = 0; k < size; ++k) {
+    R_xlen_t size = size_, w = from;
+    for (R_xlen_t k = from; k < size; ++k) {
       R_xlen_t j = at[k];
       at[w] = j;
-      w += keep(k, j);
+      w += keep(j);
     }
     size_ = w;
   }
