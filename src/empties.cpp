@@ -68,9 +68,7 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   }
 
   R_xlen_t size = first + kept.size();
-  // Most vectors have no attributes at all: asking for their names is then
-  // skipped.
-  SEXP names = ATTRIB(x) == R_NilValue ? R_NilValue : Rf_getAttrib(x, R_NamesSymbol);
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
   bool named = names != R_NilValue;
   if (named) {
     h.set(holds::elt_names, names);

@@ -19,7 +19,10 @@ test_that("long jobs take the memory their rules allow, and no more", {
   bytes_x <- c(long_x, "b <- '\\xfe'", "Encoding(b) <- 'bytes'", "x[[1]] <- b")
   latin1_x <- c(long_x, "x[[1]] <- latin1('\\u00e9')")
   # Many latin1 pieces, each translated: what R allocates for one
-  # translation is let go before the next, and only the text is resident.
+  # translation is let go before the next, so that the room of the text and
+  # the string are resident, as for a translated join. The first join a
+  # process makes may find its heap to grow first (R 4.5 shows it): the
+  # list's join, made second, shows the text and the string alone.
   wide <- "wide <- rep(latin1(strrep('\\u00e9', 1000)), 2e4)"
   wide_text <- (2e4 * 2001 - 1) / mib
   long_latin1 <- "x <- latin1(strrep(paste0(strrep('a', 1023), '\\u00e9'), 2^16))"
@@ -43,7 +46,7 @@ test_that("long jobs take the memory their rules allow, and no more", {
     "a translated join" =
       list(latin1_x, "nchar(paste_collapse(x, '-'), 'bytes')", 40000000L, text, NA, 3),
     "a join of many translated pieces" =
-      list(wide, "nchar(paste_collapse(wide, '-'), 'bytes')", 40019999L, wide_text, NA, 2),
+      list(wide, "nchar(paste_collapse(wide, '-'), 'bytes')", 40019999L, wide_text, NA, 3),
     # One long latin1 string, translated a slice at a time: each slice's
     # translation is let go before the next is made, so that only the
     # text written and the string are resident.
