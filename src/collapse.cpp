@@ -16,6 +16,7 @@
 #include <string>
 
 #include "interrupts.h"
+#include "join_text.h"
 #include "lists.h"
 #include "operations.h"
 #include "run.h"
@@ -39,7 +40,7 @@ cetype_t encoding_of(marking m) {
 // Whether strings marked UTF-8 or latin1 are in the session's own encoding:
 // asked of R once per call, through a short string with that mark (asking
 // through the string at hand would translate all of it). Asking allocates,
-// so the string at hand is held first.
+// so the string at hand is held first (as the piece).
 class mark_cache {
  public:
   explicit mark_cache(const holds& h) : h_(h) {}
@@ -62,236 +63,21 @@ class mark_cache {
   bool is_native(cetype_t ce, SEXP s) {
     int& known = ce == CE_UTF8 ? utf8_ : latin1_;
     if (known < 0 && s != nullptr) {
-      h_.set(holds::string1, s);
+      h_.set(holds::piece, s);
     }
     if (known < 0) {
       // "\u00e9" in UTF-8 or latin1. R translates nothing that already is
       // in the native encoding.
-      SEXP probe = PROTECT(Rf_mkCharCE(ce == CE_UTF8 ? "\xc3\xa9" : "\xe9", ce));
+      SEXP probe = h_.set(holds::part, Rf_mkCharCE(ce == CE_UTF8 ? "\xc3\xa9" : "\xe9", ce));
       const void* vmax = vmaxget();
       known = Rf_translateChar(probe) == R_CHAR(probe);
       vmaxset(vmax);
-      UNPROTECT(1);
     }
     return known != 0;
   }
 
   const holds& h_;
   int utf8_ = -1, latin1_ = -1;
-};
-
-// The separator as given, how its mark counts, and its UTF-8 translation
-// (in the call's scratch) once one is needed.
-struct separator {
-  const marked_string& given;
-  marking mark;
-  std::string& utf8;
-  bool translated;
-};
-
-separator make_separator(const marked_string& collapse, std::string& utf8, mark_cache& marks) {
-  separator sep{collapse, as_native, utf8, false};
-  sep.mark = marks.of(collapse.encoding, nullptr);
-  return sep;
-}
-
-// What the pieces of `x` from `next` on add to a join of bytes: the
-// separator and the piece's bytes, each. Counted only for a long join, so
-// that its text is given exactly the room it takes.
-struct rest_of_join {
-  SEXP x;
-  const SEXP* array;
-  R_xlen_t n;
-  std::size_t sep_size;
-  R_xlen_t next;
-
-  // The count, in slices with interrupt checks; one past R's limit at most,
-  // enough for the refusal.
-  std::size_t count() const {
-    std::size_t sum = 0;
-    in_slices(n - next, [&](R_xlen_t lo, R_xlen_t hi) {
-      for (R_xlen_t i = next + lo; i < next + hi; ++i) {
-        sum += sep_size + static_cast<std::size_t>(LENGTH(r_chr_at(x, array, i, n)));
-      }
-      return sum <= static_cast<std::size_t>(INT_MAX);
-    });
-    return sum;
-  }
-};
-
-// The text of a join as it is built, in one read of each piece: copied into
-// a small fixed array first, which holds the whole of most list elements'
-// joins, and from there into `spill`, a string of the caller's, which keeps
-// its room from one join to the next. Holds nothing that needs destroying,
-// so it may live where R can jump over it; `spill` is the call's scratch.
-// Grown only by what is written, so that no byte beyond the joined text is
-// ever touched. A piece long enough to be copied in slices is held, since
-// R code may run between its slices.
-//
-// Room: `spill` is only ever given room here, never left to grow by itself.
-// Up to `counted_from` bytes it grows geometrically, or to a guess of the
-// whole; a join that reaches that size counts the rest of its pieces' bytes
-// (rest_of_join) and is given exactly the room of its text, once, so that
-// its text and the R string made from it take twice the text at the peak,
-// whatever a guess would have said. A join whose pieces are translated
-// cannot be counted ahead and grows geometrically: its room is at most
-// twice its text.
-class join_text {
- public:
-  join_text(std::string& spill, const holds& h) : spill_(spill), h_(h) {}
-
-  // Starts a new join; `rest`, when given, counts what its pieces after the
-  // one being appended will add.
-  void clear(const rest_of_join* rest = nullptr) {
-    to_ = chunk_;
-    spill_.clear();
-    rest_ = rest;
-    counted_ = false;
-  }
-
-  // Appends `a` and then `b`: a separator and a piece, the bytes of the R
-  // string `owner` (or of no R string, for nullptr).
-  void append(const char* a, std::size_t na, const char* b, std::size_t nb, SEXP owner) {
-    if (na + nb <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
-      std::memcpy(to_, a, na);
-      std::memcpy(to_ + na, b, nb);
-      to_ += na + nb;
-      return;
-    }
-    make_room(na + nb);
-    append_long(a, na, nullptr);
-    append_long(b, nb, owner);
-  }
-
-  void append(const char* b, std::size_t nb, SEXP owner) {
-    if (nb <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
-      std::memcpy(to_, b, nb);
-      to_ += nb;
-      return;
-    }
-    make_room(nb);
-    append_long(b, nb, owner);
-  }
-
-  // Room for about `size` bytes in all, guessed before growing piece by
-  // piece would copy the text again and again. A guess past `counted_from`
-  // is not trusted: the rest is counted instead. Room asked for is not
-  // touched until it is written.
-  void expect(std::size_t size) {
-    if (counted_) {
-      return;
-    }
-    if (size > counted_from && rest_ != nullptr) {
-      count_rest(0);
-      return;
-    }
-    std::size_t room = spill_.capacity();
-    if (size > room && size > chunk_size) {
-      // At least doubled, so that guesses that keep rising copy little.
-      grow_to(size / 2 > room ? size : 2 * room);
-    }
-  }
-
-  std::size_t size() const { return spill_.size() + used(); }
-
-  // The joined text: in the array, or moved on to `spill`. Refused if
-  // longer than R allows.
-  byte_span finish() {
-    r_str_check_size(size());
-    if (spill_.empty()) {
-      return byte_span{chunk_, used()};
-    }
-    if (size() > spill_.capacity()) {
-      // The text is all there: room for exactly that.
-      grow_to(size());
-    }
-    flush();
-    return byte_span{spill_.data(), spill_.size()};
-  }
-
- private:
-  static constexpr std::size_t chunk_size = 4096;
-  static constexpr std::size_t max_size = static_cast<std::size_t>(INT_MAX) + 1;
-  // The size from which a join counts its text rather than guess it: above
-  // what the caches hold, where reading each piece's length once more costs
-  // little beside copying its bytes, and memory starts to matter.
-  static constexpr std::size_t counted_from = std::size_t{1} << 24;
-
-  std::size_t used() const { return static_cast<std::size_t>(to_ - chunk_); }
-
-  void flush() {
-    spill_.append(chunk_, used());
-    to_ = chunk_;
-  }
-
-  // Room in `spill` for the text so far and `n` bytes more, which the chunk
-  // cannot take. Refuses a text longer than R allows before it is copied.
-  void make_room(std::size_t n) {
-    std::size_t need = size() + n;
-    r_str_check_size(need);
-    if (need <= spill_.capacity()) {
-      return;
-    }
-    if (!counted_ && need > counted_from && rest_ != nullptr) {
-      count_rest(n);
-      return;
-    }
-    std::size_t doubled = 2 * spill_.capacity();
-    grow_to(need > doubled ? need : doubled < max_size ? doubled : max_size);
-  }
-
-  // Exactly the room of the whole text: what is written, `n` bytes on their
-  // way, and the pieces still to come.
-  void count_rest(std::size_t n) {
-    std::size_t total = size() + n;
-    total += rest_->count();
-    counted_ = true;
-    r_str_check_size(total);
-    grow_to(total);
-  }
-
-  // Room for `room` bytes: a new buffer of exactly that size, into which the
-  // text is moved, the old one freed at once (std::string's own growth
-  // would at least double it).
-  void grow_to(std::size_t room) {
-    if (room <= spill_.capacity()) {
-      return;
-    }
-    std::string fresh;
-    fresh.reserve(room);
-    fresh.append(spill_);
-    spill_.swap(fresh);
-  }
-
-  // Appends `n` bytes that make_room() has made room for. A long piece is
-  // copied in slices with an interrupt check after each, held meanwhile.
-  void append_long(const char* p, std::size_t n, SEXP owner) {
-    if (n <= static_cast<std::size_t>(chunk_ + chunk_size - to_)) {
-      std::memcpy(to_, p, n);
-      to_ += n;
-      return;
-    }
-    flush();
-    if (n < chunk_size) {
-      std::memcpy(to_, p, n);
-      to_ += n;
-      return;
-    }
-    if (n > bytes_per_check && owner != nullptr) {
-      h_.set(holds::string1, owner);
-    }
-    in_byte_slices(n, [&](std::size_t at, std::size_t k) {
-      spill_.append(p + at, k);
-      return k;
-    });
-  }
-
-  char chunk_[chunk_size];
-  char* to_ = chunk_;
-  std::string& spill_;
-  const holds& h_;
-  const rest_of_join* rest_ = nullptr;
-  bool counted_ = false;
 };
 
 // Where a slice of a long string in UTF-8 may end: at `hi` unless that is
@@ -329,211 +115,206 @@ std::size_t utf8_cut(const char* bytes, std::size_t hi) {
   return hi;
 }
 
-// Appends the UTF-8 translation of the `size` bytes at `bytes` (marked
-// `ce`, not "bytes") to `out`; `whole` is the R string of those bytes, held
-// while it is translated, or nullptr for bytes of the call's own. A long
+// Appends R's UTF-8 translation of `s` to `out`, a string made for it (held
+// in slot part) or one the caller holds.
+void append_translation(join_text& out, SEXP s) {
+  const void* vmax = vmaxget();
+  const char* utf8 = Rf_translateCharUTF8(s);
+  out.append(byte_span{utf8, std::strlen(utf8)});
+  vmaxset(vmax);
+}
+
+// Appends the UTF-8 translation of `b`, the bytes of the R string `whole`
+// (held by the caller) or of the call's own (`whole` nullptr), marked `ce`.
+// Bytes already in UTF-8 and bytes marked "bytes" go as they are. A long
 // string whose encoding lets it be cut anywhere, or at a character's start,
 // is translated a slice at a time, with an interrupt check after each: R's
 // translation goes byte by byte through what it cannot translate, so the
 // slices' translations join to that of the whole.
-void append_utf8(join_text& out, const char* bytes, std::size_t size, cetype_t ce, SEXP whole,
-                 mark_cache& marks, const holds& h) {
-  if (size > bytes_per_check && ce == CE_UTF8) {
-    out.append(bytes, size, whole);
+void append_utf8(join_text& out, byte_span b, cetype_t ce, SEXP whole, mark_cache& marks,
+                 const holds& h) {
+  if (ce == CE_BYTES || (ce == CE_UTF8 && b.size > bytes_per_check)) {
+    out.append(b);
     return;
-  }
-  if (whole != nullptr) {
-    h.set(holds::string1, whole);
   }
   bool anywhere = ce == CE_LATIN1 || MB_CUR_MAX == 1;
-  if (size > bytes_per_check && (anywhere || marks.is_utf8(whole))) {
-    in_byte_slices(size, [&](std::size_t lo, std::size_t n) {
-      std::size_t hi = lo + n;
-      if (!anywhere && hi < size) {
-        hi = utf8_cut(bytes, hi);
-      }
-      const void* vmax = vmaxget();
-      SEXP part = PROTECT(Rf_mkCharLenCE(bytes + lo, static_cast<int>(hi - lo), ce));
-      const char* utf8 = Rf_translateCharUTF8(part);
-      out.append(utf8, std::strlen(utf8), nullptr);
-      UNPROTECT(1);
-      vmaxset(vmax);
-      return hi - lo;
-    });
+  if (b.size > bytes_per_check && (anywhere || marks.is_utf8(whole))) {
+    in_byte_slices(
+        "collapse: translating a long piece", b.size, [&](std::size_t lo, std::size_t n) {
+          std::size_t hi = lo + n;
+          if (!anywhere && hi < b.size) {
+            hi = utf8_cut(b.data, hi);
+          }
+          append_translation(out, h.set(holds::part, r_str_new(b.data + lo, hi - lo, ce)));
+          return hi - lo;
+        });
     return;
   }
-  const void* vmax = vmaxget();
-  SEXP s = whole != nullptr ? whole : PROTECT(r_str_new(bytes, size, ce));
-  const char* utf8 = Rf_translateCharUTF8(s);
-  out.append(utf8, std::strlen(utf8), nullptr);
-  if (whole == nullptr) {
-    UNPROTECT(1);
-  }
-  vmaxset(vmax);
+  append_translation(out,
+                     whole != nullptr ? whole : h.set(holds::part, r_str_new(b.data, b.size, ce)));
 }
 
-void append_utf8(join_text& out, SEXP s, cetype_t ce, mark_cache& marks, const holds& h) {
-  append_utf8(out, R_CHAR(s), static_cast<std::size_t>(LENGTH(s)), ce, s, marks, h);
-}
+// The separator as given, how its mark counts, and its UTF-8 translation
+// (in the call's scratch) once one is needed.
+struct separator {
+  byte_span given;
+  cetype_t encoding;
+  marking mark;
+  std::string& utf8;
+  bool translated;
+};
 
-// The pieces of `x` and the separator between neighbours, as they are.
-void join_unchanged(SEXP x, const SEXP* array, const separator& sep, join_text& out) {
-  R_xlen_t n = XLENGTH(x);
-  const std::string& collapse = sep.given.bytes;
-  rest_of_join rest{x, array, n, collapse.size(), 1};
-  out.clear(&rest);
-  SEXP s = r_chr_at(x, array, 0, n);
-  byte_span t = r_str_bytes(s);
-  out.append(t.data, t.size, s);
-  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      rest.next = i + 1;
-      SEXP s = r_chr_at(x, array, i, n);
-      byte_span t = r_str_bytes(s);
-      out.append(collapse.data(), collapse.size(), t.data, t.size, s);
-    }
-    return true;
-  });
-}
-
-// The pieces of `x` and the separator between neighbours, in UTF-8.
-void join_utf8(SEXP x, const SEXP* array, separator& sep, mark_cache& marks, join_text& out,
-               const holds& h) {
-  R_xlen_t n = XLENGTH(x);
-  if (n > 1 && !sep.translated) {
-    // From the separator's bytes: a long one never becomes an R string whole.
-    join_text utf8(sep.utf8, h);
-    const std::string& given = sep.given.bytes;
-    append_utf8(utf8, given.data(), given.size(), sep.given.encoding, nullptr, marks, h);
-    byte_span t = utf8.finish();
-    if (t.data != sep.utf8.data()) {
-      sep.utf8.assign(t.data, t.size);
-    }
-    sep.translated = true;
-  }
-  out.clear();
-  SEXP s = r_chr_at(x, array, 0, n);
-  append_utf8(out, s, Rf_getCharCE(s), marks, h);
-  in_slices(n - 1, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = lo + 1; i <= hi; ++i) {
-      SEXP s = r_chr_at(x, array, i, n);
-      out.append(sep.utf8.data(), sep.utf8.size(), nullptr);
-      append_utf8(out, s, Rf_getCharCE(s), marks, h);
-    }
-    return true;
-  });
-}
-
-// Joins the strings of `x` into `out` with the separator between neighbours
-// and returns the mark the result takes. Each string's length, mark and
-// bytes are read once, the bytes copied as they come until a mark asks for
-// UTF-8; then the pieces are read again and translated (or, should a
-// "bytes" mark come after that, copied again). An empty `x` gives "". Every
-// joined text becomes an R string, so one longer than R allows is refused
-// before it is built. When `whole` is given and the result would be `x`'s
-// one string itself, that string is put there and `out` is left empty.
-cetype_t join_into(SEXP x, separator& sep, mark_cache& marks, join_text& out, const holds& h,
-                   SEXP* whole = nullptr) {
-  out.clear();
-  R_xlen_t n = XLENGTH(x);
-  if (n == 0) {
-    return CE_NATIVE;
-  }
-  const SEXP* array = r_elements(x);
-  // With one piece the separator plays no part, not even through its mark.
-  marking mark = n > 1 ? sep.mark : as_native;
-  SEXP s = r_chr_at(x, array, 0, n);
-  cetype_t ce = Rf_getCharCE(s);
-  if (ce != CE_NATIVE) {
-    marking m = marks.of(ce, s);
-    mark = m > mark ? m : mark;
-  }
-  if (n == 1 && whole != nullptr && s != NA_STRING && encoding_of(mark) == ce) {
-    *whole = s;
-    return ce;
-  }
-  const std::string& collapse = sep.given.bytes;
-  const char* sep_data = collapse.data();
-  std::size_t sep_size = collapse.size();
-  rest_of_join rest{x, array, n, sep_size, 1};
-  out.clear(&rest);
-  // Whether bytes were left out once they were bound to be translated.
-  bool skipped = mark == as_utf8;
-  if (!skipped) {
-    byte_span t = r_str_bytes(s);
-    out.append(t.data, t.size, s);
+// Joins the strings of vectors with one separator: the set-up of a call,
+// shared by the vectors it joins.
+class collapser {
+ public:
+  collapser(collapse_scratch& scratch, const holds& h)
+      : h_(h),
+        marks_(h),
+        sep_{byte_span{scratch.collapse.bytes.data(), scratch.collapse.bytes.size()},
+             scratch.collapse.encoding, as_native, scratch.separator_utf8, false},
+        out_(scratch.joined, h) {
+    sep_.mark = marks_.of(sep_.encoding, nullptr);
   }
 
-  auto piece = [&](R_xlen_t i) {
-    rest.next = i + 1;
-    SEXP s = r_chr_at(x, array, i, n);
-    byte_span t = r_str_bytes(s);
-    cetype_t ce = Rf_getCharCE(s);
-    if (ce != CE_NATIVE) {
-      marking m = marks.of(ce, s);
-      mark = m > mark ? m : mark;
+  // The strings of `x` joined, as a new R string, or `x`'s one string
+  // itself when that is the result. Each string's length, mark and bytes
+  // are read once, the bytes copied as they come until a mark asks for
+  // UTF-8; then the pieces are read again and translated (or, should a
+  // "bytes" mark come after that, copied again). An empty `x` gives "".
+  // Every joined text becomes an R string, so one longer than R allows is
+  // refused before it is built.
+  SEXP join(SEXP x) {
+    R_xlen_t n = XLENGTH(x);
+    const SEXP* array = r_elements(x);
+    if (n == 0) {
+      return R_BlankString;
     }
-    if (mark != as_utf8) {
-      out.append(sep_data, sep_size, t.data, t.size, s);
-    } else {
-      skipped = true;
+    // With one piece the separator plays no part, not even through its mark.
+    marking mark = n > 1 ? sep_.mark : as_native;
+    SEXP first = r_chr_at(x, array, 0, n);
+    cetype_t ce = Rf_getCharCE(first);
+    if (n == 1 && first != NA_STRING && encoding_of(merge(mark, ce, first)) == ce) {
+      return first;
     }
-  };
-  // Room for the whole text, guessed from the pieces up to `i`: early, so
-  // that the text is seldom copied as it grows, and again as it goes on.
-  auto guess = [&](R_xlen_t i) {
-    if (i < n - 1 && !skipped) {
-      double share = static_cast<double>(n) / static_cast<double>(i + 1);
-      out.expect(static_cast<std::size_t>(static_cast<double>(out.size()) * share * guess_margin));
+    rest_of_join rest{x, array, n, sep_.given.size, 1};
+    out_.restart(&rest);
+    // Whether bytes were left out once they were bound to be translated.
+    bool skipped = false;
+    each_piece(
+        x, array, n,
+        [&](R_xlen_t i, SEXP s) {
+          rest.next = i + 1;
+          mark = merge(mark, Rf_getCharCE(s), s);
+          if (mark != as_utf8) {
+            out_.append(separator_before(i, sep_.given), s);
+          } else {
+            skipped = true;
+          }
+        },
+        [&](R_xlen_t visited) {
+          if (visited < n && !skipped) {
+            double share = static_cast<double>(n) / static_cast<double>(visited);
+            out_.expect(
+                static_cast<std::size_t>(static_cast<double>(out_.size()) * share * guess_margin));
+          }
+        });
+    if (mark == as_utf8) {
+      join_translated(x, array, n);
+    } else if (skipped) {
+      out_.restart(&rest);
+      each_piece(
+          x, array, n,
+          [&](R_xlen_t i, SEXP s) {
+            rest.next = i + 1;
+            out_.append(separator_before(i, sep_.given), s);
+          },
+          [](R_xlen_t) {});
     }
-  };
-  R_xlen_t early = n - 1 < guessed_after ? n - 1 : guessed_after;
-  for (R_xlen_t i = 1; i <= early; ++i) {
-    piece(i);
+    byte_span t = out_.finish();
+    return r_str_new(t.data, t.size, encoding_of(mark));
   }
-  count_work(early);
-  guess(early);
-  in_slices(n - 1 - early, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = early + lo + 1; i <= early + hi; ++i) {
-      piece(i);
+
+ private:
+  // The mark of a join so far, `mark`, with that of a piece `s` marked `ce`.
+  marking merge(marking mark, cetype_t ce, SEXP s) {
+    if (ce == CE_NATIVE) {
+      return mark;
     }
-    guess(early + hi);
-    return true;
-  });
-  if (mark == as_utf8) {
-    join_utf8(x, array, sep, marks, out, h);
-  } else if (skipped) {
-    join_unchanged(x, array, sep, out);
+    marking m = marks_.of(ce, s);
+    return m > mark ? m : mark;
   }
-  return encoding_of(mark);
-}
+
+  static byte_span separator_before(R_xlen_t i, byte_span sep) {
+    return byte_span{sep.data, i == 0 ? 0 : sep.size};
+  }
+
+  // Calls `piece(i, s)` for every string `s` of `x`, in order, and
+  // `visited(k)` once the first `guessed_after` and then after every slice
+  // of pieces, with the count of pieces visited so far.
+  template <typename Piece, typename Visited>
+  static void each_piece(SEXP x, const SEXP* array, R_xlen_t n, Piece&& piece, Visited&& visited) {
+    R_xlen_t early = n < guessed_after ? n : guessed_after;
+    for (R_xlen_t i = 0; i < early; ++i) {
+      piece(i, r_chr_at(x, array, i, n));
+    }
+    count_work("collapse: the first pieces", early);
+    visited(early);
+    in_slices("collapse: pieces", n - early, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t i = early + lo; i < early + hi; ++i) {
+        piece(i, r_chr_at(x, array, i, n));
+      }
+      visited(early + hi);
+      return true;
+    });
+  }
+
+  // The pieces of `x` and the separator between neighbours, in UTF-8.
+  void join_translated(SEXP x, const SEXP* array, R_xlen_t n) {
+    if (n > 1 && !sep_.translated) {
+      // From the separator's bytes: a long one never becomes an R string
+      // whole.
+      join_text utf8(sep_.utf8, h_);
+      utf8.restart();
+      append_utf8(utf8, sep_.given, sep_.encoding, nullptr, marks_, h_);
+      byte_span t = utf8.finish();
+      if (t.data != sep_.utf8.data()) {
+        sep_.utf8.assign(t.data, t.size);
+      }
+      sep_.translated = true;
+    }
+    byte_span sep{sep_.utf8.data(), sep_.utf8.size()};
+    out_.restart();
+    each_piece(
+        x, array, n,
+        [&](R_xlen_t i, SEXP s) {
+          // Held before the separator is appended, which may let R code run.
+          h_.set(holds::piece, s);
+          out_.append(separator_before(i, sep));
+          append_utf8(out_, r_str_bytes(s), Rf_getCharCE(s), s, marks_, h_);
+        },
+        [](R_xlen_t) {});
+  }
+
+  const holds& h_;
+  mark_cache marks_;
+  separator sep_;
+  join_text out_;
+};
 
 }  // namespace
 
 SEXP PasteCollapse(SEXP x, collapse_scratch& scratch, const holds& h) {
-  mark_cache marks(h);
-  separator sep = make_separator(scratch.collapse, scratch.separator_utf8, marks);
-  join_text joined(scratch.joined, h);
-  cetype_t mark = join_into(x, sep, marks, joined, h);
-  byte_span t = joined.finish();
+  collapser joins(scratch, h);
   SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(out, 0, r_str_new(t.data, t.size, mark));
+  SET_STRING_ELT(out, 0, joins.join(x));
   return out;
 }
 
 SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const holds& h) {
+  collapser joins(scratch, h);
   SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, XLENGTH(x)));
-  mark_cache marks(h);
-  separator sep = make_separator(scratch.collapse, scratch.separator_utf8, marks);
-  join_text joined(scratch.joined, h);
-  walk_characters(x, h, [&](R_xlen_t i, SEXP elt, bool) {
-    SEXP whole = nullptr;
-    cetype_t mark = join_into(elt, sep, marks, joined, h, &whole);
-    if (whole == nullptr) {
-      byte_span t = joined.finish();
-      whole = r_str_new(t.data, t.size, mark);
-    }
-    SET_STRING_ELT(out, i, whole);
-  });
+  walk_characters(x, h,
+                  [&](R_xlen_t i, SEXP elt, bool) { SET_STRING_ELT(out, i, joins.join(elt)); });
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include "base_functions.h"
 #include "failure.h"
+#include "interrupts.h"
 
 namespace tarnbeck {
 
@@ -27,19 +28,20 @@ bool evaluates(SEXP x) {
 // tryCatch(list(evalq(fun(x), globalenv())), error = identity, interrupt = identity),
 // x quoted when R would otherwise evaluate it: the conversion must see the
 // object, never run it. An R error becomes `eval_error` (its message held
-// in slot `k`), an interrupt `caught_interrupt`. The value comes back
+// in slot `k`, whole), an interrupt `caught_interrupt`. The value comes back
 // wrapped in a list without attributes, which no caught condition is, so no
-// value can pass for a condition. The value is held in slot `k`.
+// value can pass for a condition. The value is held in slot `k`. The call
+// is built from the inside out, each new part held in slot `call` (the
+// outer parts hold the inner ones).
 SEXP guarded_call(SEXP fun, SEXP x, const holds& h, holds::slot k) {
-  SEXP arg = PROTECT(evaluates(x) ? Rf_lang2(base.quote, x) : x);
-  SEXP call = PROTECT(Rf_lang2(fun, arg));
-  SEXP inner = PROTECT(Rf_lang3(base.eval_q, call, R_GlobalEnv));
-  SEXP wrapped = PROTECT(Rf_lang2(base.list, inner));
-  SEXP guard = PROTECT(Rf_lang4(base.try_catch, wrapped, base.identity, base.identity));
+  SEXP arg = evaluates(x) ? h.set(holds::call, Rf_lang2(base.quote, x)) : x;
+  SEXP call = h.set(holds::call, Rf_lang2(fun, arg));
+  SEXP inner = h.set(holds::call, Rf_lang3(base.eval_q, call, R_GlobalEnv));
+  SEXP wrapped = h.set(holds::call, Rf_lang2(base.list, inner));
+  SEXP guard = h.set(holds::call, Rf_lang4(base.try_catch, wrapped, base.identity, base.identity));
   SET_TAG(CDDR(guard), Rf_install("error"));
   SET_TAG(CDR(CDDR(guard)), Rf_install("interrupt"));
-  SEXP got = h.set(k, Rf_eval(guard, R_GlobalEnv));
-  UNPROTECT(5);
+  SEXP got = h.set(k, r_eval("conversion: evaluation", guard));
   // A caught condition inherits from "error" or "interrupt", so it has a
   // class; the wrapping list has none.
   if (TYPEOF(got) == VECSXP && Rf_getAttrib(got, R_ClassSymbol) == R_NilValue &&
@@ -51,14 +53,12 @@ SEXP guarded_call(SEXP fun, SEXP x, const holds& h, holds::slot k) {
   if (!Rf_inherits(got, "error")) {
     throw caught_interrupt();
   }
-  SEXP message_call = PROTECT(Rf_lang2(base.condition_message, got));
-  SEXP text = h.set(k, Rf_eval(message_call, R_GlobalEnv));
-  UNPROTECT(1);
+  SEXP message_call = h.set(holds::call, Rf_lang2(base.condition_message, got));
+  SEXP text = h.set(k, r_eval("conversion: the error's message", message_call));
   if (TYPEOF(text) == STRSXP && XLENGTH(text) > 0) {
-    SEXP first = STRING_ELT(text, 0);
-    throw eval_error{R_CHAR(first), Rf_getCharCE(first)};
+    throw eval_error{STRING_ELT(text, 0)};
   }
-  throw eval_error{"", CE_NATIVE};
+  throw eval_error{R_BlankString};
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ int int_from_sexp(SEXP x_sexp) {
       throw refusal("not compatible with requested type");
   }
   // Out of range, NA, complex and raw: R's coercion, with its warnings.
-  return INTEGER_ELT(Rf_coerceVector(x_sexp, INTSXP), 0);
+  return INTEGER_ELT(r_coerce("conversion: to integer", x_sexp, INTSXP), 0);
 }
 
 SEXP r_chr_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
@@ -149,18 +149,10 @@ SEXP r_dbl_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
     case INTSXP:
     case CPLXSXP:
     case RAWSXP:
-      return h.set(k, Rf_coerceVector(x_sexp, REALSXP));
+      return h.set(k, r_coerce("conversion: to double", x_sexp, REALSXP));
     default:
       throw refusal("not compatible with requested type");
   }
-}
-
-SEXP string_to_r_chr1(const marked_string& x) {
-  r_str_check_size(x.bytes.size());
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(out, 0, r_str_new(x.bytes.data(), x.bytes.size(), x.encoding));
-  UNPROTECT(1);
-  return out;
 }
 
 }  // namespace tarnbeck

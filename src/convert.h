@@ -37,9 +37,6 @@ SEXP r_list_from_sexp(SEXP x_sexp, const holds& h, holds::slot k);
 // A double vector as it is; logical, integer, complex and raw vectors coerced.
 SEXP r_dbl_from_sexp(SEXP x_sexp, const holds& h, holds::slot k);
 
-// A new character vector of one element holding `x`, with its mark.
-SEXP string_to_r_chr1(const marked_string& x);
-
 }  // namespace tarnbeck
 
 #endif

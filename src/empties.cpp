@@ -27,7 +27,7 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   R_xlen_t n = XLENGTH(x);
   const SEXP* array = r_elements(x);
   R_xlen_t first = n;
-  in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
+  in_slices("removal: the first empty string", n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
       if (r_str_is_empty(r_chr_at(x, array, j, n))) {
         first = j;
@@ -48,7 +48,7 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
     // long vector.
     R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
     SEXP blank = R_BlankString;
-    in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+    in_slices("removal: noting the strings kept", rest, [&](R_xlen_t lo, R_xlen_t hi) {
       R_xlen_t from = kept.size();
       kept.note_if(first + 1 + lo, first + 1 + hi, [&](R_xlen_t j) {
         if (j < ahead_until) {
@@ -60,7 +60,7 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
       return true;
     });
   } else {
-    in_slices(rest, [&](R_xlen_t lo, R_xlen_t hi) {
+    in_slices("removal: noting the strings kept, one by one", rest, [&](R_xlen_t lo, R_xlen_t hi) {
       kept.note_if(first + 1 + lo, first + 1 + hi,
                    [&](R_xlen_t j) { return !r_str_is_empty(STRING_ELT(x, j)); });
       return true;
@@ -74,51 +74,42 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
     h.set(holds::elt_names, names);
   }
   SEXP out = keep(Rf_allocVector(STRSXP, size));
-  SEXP out_names = named ? PROTECT(Rf_allocVector(STRSXP, size)) : R_NilValue;
-  in_slices(first, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t j = lo; j < hi; ++j) {
-      SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
-      if (named) {
-        SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
-      }
+  SEXP out_names = named ? h.set(holds::out_names, Rf_allocVector(STRSXP, size)) : R_NilValue;
+  for_each_checked("removal: the strings before the first empty one", 0, first, [&](R_xlen_t j) {
+    SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
+    if (named) {
+      SET_STRING_ELT(out_names, j, STRING_ELT(names, j));
     }
-    return true;
   });
-  in_slices(kept.size(), [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t k = lo; k < hi; ++k) {
-      R_xlen_t j = kept[k];
-      // The strings kept are sparse in a long vector: their places in it
-      // are asked for ahead.
-      if (array != nullptr && n >= long_vector && k + prefetch_along < kept.size()) {
-        __builtin_prefetch(array + kept[k + prefetch_along]);
-      }
-      SET_STRING_ELT(out, first + k, array != nullptr ? array[j] : STRING_ELT(x, j));
-      if (named) {
-        SET_STRING_ELT(out_names, first + k, STRING_ELT(names, j));
-      }
+  for_each_checked("removal: the strings kept", 0, kept.size(), [&](R_xlen_t k) {
+    R_xlen_t j = kept[k];
+    // The strings kept are sparse in a long vector: their places in it
+    // are asked for ahead.
+    if (array != nullptr && n >= long_vector && k + prefetch_along < kept.size()) {
+      __builtin_prefetch(array + kept[k + prefetch_along]);
     }
-    return true;
+    SET_STRING_ELT(out, first + k, array != nullptr ? array[j] : STRING_ELT(x, j));
+    if (named) {
+      SET_STRING_ELT(out_names, first + k, STRING_ELT(names, j));
+    }
   });
   if (named) {
     Rf_setAttrib(out, R_NamesSymbol, out_names);
-    UNPROTECT(1);
   }
   return out;
 }
 
 // Whether `x` is a data frame, as R's is.data.frame() says: an S4 class may
 // extend "data.frame" without naming it in its class attribute.
-bool is_data_frame(SEXP x) {
+bool is_data_frame(SEXP x, const holds& h) {
   if (Rf_inherits(x, "data.frame")) {
     return true;
   }
   if (!Rf_isS4(x)) {
     return false;
   }
-  SEXP call = PROTECT(Rf_lang2(base.is_data_frame, x));
-  bool yes = Rf_asLogical(Rf_eval(call, R_GlobalEnv)) == TRUE;
-  UNPROTECT(1);
-  return yes;
+  SEXP call = h.set(holds::call, Rf_lang2(base.is_data_frame, x));
+  return Rf_asLogical(r_eval("removal: is.data.frame()", call)) == TRUE;
 }
 
 }  // namespace
@@ -154,7 +145,7 @@ SEXP StrListRemoveEmpties(SEXP x, kept_index& buffer, const holds& h) {
   // Columns of different lengths are no data frame, and what data-frame
   // classes keep about the frame no longer holds: the plain list of the
   // columns, with their names.
-  if (!(removed && is_data_frame(x))) {
+  if (!(removed && is_data_frame(x, h))) {
     SHALLOW_DUPLICATE_ATTRIB(out, x);
   }
   Rf_setAttrib(out, R_NamesSymbol, names);

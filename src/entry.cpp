@@ -11,6 +11,7 @@
 
 #include "base_functions.h"
 #include "convert.h"
+#include "interrupts.h"
 #include "operations.h"
 #include "run.h"
 
@@ -51,7 +52,7 @@ SEXP tarnbeck_CorrectInterleave0(SEXP target_sexp, SEXP x_sexp, SEXP y_sexp) {
   return run<target_scratch>([=](target_scratch& s, const holds& h) {
     SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg2);
     SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
-    string_from_r_chr1(target_sexp, s.target, h, holds::string1);
+    string_from_r_chr1(target_sexp, s.target, h, holds::target);
     return CorrectInterleave0(s.target.bytes, x, y, h);
   });
 }
@@ -86,7 +87,7 @@ SEXP tarnbeck_NumListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
 // paste_collapse()
 SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
   return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
-    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::string1);
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::target);
     SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
     return PasteCollapse(x, s, h);
   });
@@ -95,7 +96,7 @@ SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
 // paste_collapse_list()
 SEXP tarnbeck_PasteCollapseListElems(SEXP x_sexp, SEXP collapse_sexp) {
   return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
-    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::string1);
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::target);
     SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
     return PasteCollapseListElems(x, s, h);
   });
@@ -131,6 +132,9 @@ const R_CallMethodDef call_methods[] = {
     {"tarnbeck_PasteCollapse",          dl_func(&tarnbeck_PasteCollapse),          2},
     {"tarnbeck_PasteCollapseListElems", dl_func(&tarnbeck_PasteCollapseListElems), 2},
     {"tarnbeck_StrListRemoveEmpties",   dl_func(&tarnbeck_StrListRemoveEmpties),   1},
+#ifdef TARNBECK_TORTURE
+    {"tarnbeck_torture_hook",           dl_func(&tarnbeck_torture_hook),           1},
+#endif
     {NULL, NULL, 0}};
 // clang-format on
 

@@ -21,33 +21,33 @@ class refusal : public std::exception {
 };
 
 // An R error raised by R code that a conversion evaluated: R sees class
-// "Rcpp::eval_error" and the error's own message, with its encoding mark.
-// `message` points into an R string that the call holds.
+// "Rcpp::eval_error" and the error's own message, the R string `message`,
+// which the call holds in one of its slots until it ends.
 struct eval_error {
-  const char* message;
-  cetype_t encoding;
+  SEXP message;
 };
 
 // An interrupt condition caught in R code that a conversion evaluated: the
-// call ends, and the interrupt is delivered again once the call is over.
+// call ends, and R's own interrupt is raised once the call is over.
 struct caught_interrupt {};
 
 // How the body ended. Trivially destructible: it lives in run()'s frame.
 struct outcome {
   enum kind_t { returned, jump, error, interrupt, unknown } kind = returned;
   SEXP value = R_NilValue;
-  cetype_t encoding = CE_NATIVE;
-  // The condition's first class and its message, copied while the
-  // exception is caught, since it is gone once R is told.
+  // An R error's message as R gave it, or nullptr for the library's own
+  // exceptions, whose type and message are copied while they are caught,
+  // since they are gone once R is told.
+  SEXP r_message = nullptr;
   char type[256];
-  char message[8192];
+  char message[1024];
 };
 
 // Records in `out` the exception being handled. Calls nothing of R's.
 void describe_exception(outcome& out) noexcept;
 
 // Hands R the failure in `out` (not a jump): R's stop() on the condition,
-// or the interrupt delivered as R delivers one.
+// or R's own interrupt.
 [[noreturn]] void raise_failure(const outcome& out);
 
 }  // namespace tarnbeck

@@ -35,7 +35,7 @@ SEXP interleave(SEXP x, SEXP y, Keep&& keep) {
   // Only the references move, but storing one reads the string's header:
   // along long vectors the strings are asked for ahead.
   R_xlen_t ahead_until = n_trail >= long_vector ? n_trail - prefetch_along : 0;
-  in_slices(n_trail, [&](R_xlen_t lo, R_xlen_t hi) {
+  in_slices("interleaving", n_trail, [&](R_xlen_t lo, R_xlen_t hi) {
     if (lead_array != nullptr && trail_array != nullptr) {
       for (R_xlen_t j = lo; j < hi; ++j) {
         if (j < ahead_until) {
@@ -78,20 +78,20 @@ bool spells(byte_span target, SEXP lead, SEXP trail, const holds& h) {
       return false;
     }
     if (p.size > bytes_per_check) {
-      h.set(holds::string2, piece);
+      h.set(holds::piece, piece);
     }
     if (!same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
-    // same_bytes() counts whole slices; what is left of a long piece counts
-    // too.
-    if (p.size > counted_piece) {
-      count_bytes(p.size % bytes_per_check);
+    // same_bytes() counts the bytes it compares in slices; a piece shorter
+    // than a slice counts here.
+    if (p.size > counted_piece && p.size <= bytes_per_check) {
+      count_bytes("comparing: a piece's bytes", p.size);
     }
     pos += p.size;
     return true;
   };
-  bool all = in_slices(n_lead, [&](R_xlen_t lo, R_xlen_t hi) {
+  bool all = in_slices("comparing: pieces", n_lead, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
       if (!next(r_chr_at(lead, lead_array, j, n_lead))) {
         return false;
@@ -168,7 +168,7 @@ SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
   // the walk does for the pieces' vectors.
   const SEXP* target_array = r_elements(targets);
   walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
-    SEXP target = h.set(holds::string1, r_chr_at(targets, target_array, i, n));
+    SEXP target = h.set(holds::target, r_chr_at(targets, target_array, i, n));
     correct_order(r_str_bytes(target), a, b, h, [&](SEXP v) {
       SET_VECTOR_ELT(out, i, v);
       return v;

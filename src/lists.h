@@ -21,12 +21,8 @@ inline SEXP na_answer() { return Rf_ScalarString(NA_STRING); }
 // as the call's result.
 inline SEXP na_answers(R_xlen_t n, const holds& h) {
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
-  in_slices(n, [&](R_xlen_t lo, R_xlen_t hi) {
-    for (R_xlen_t i = lo; i < hi; ++i) {
-      SET_VECTOR_ELT(out, i, na_answer());
-    }
-    return true;
-  });
+  for_each_checked("lists: NA answers", 0, n,
+                   [&](R_xlen_t i) { SET_VECTOR_ELT(out, i, na_answer()); });
   return out;
 }
 
@@ -77,7 +73,7 @@ void walk_characters_n(const SEXP (&lists)[N], const holds& h, Step&& step) {
       }
     }
     step(i, static_cast<const SEXP*>(elts), !plain);
-    count_work(1);
+    count_work("lists: a position", 1);
   }
 }
 

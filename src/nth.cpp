@@ -42,13 +42,13 @@ class position {
 template <typename Plain, typename Other>
 void walk(SEXP list, Plain plain, Other&& other) {
   const SEXP* array = r_elements(list);
-  in_slices(XLENGTH(list), [&](R_xlen_t lo, R_xlen_t hi) {
+  in_slices("nth: elements", XLENGTH(list), [&](R_xlen_t lo, R_xlen_t hi) {
     // A copy whose captures can stay in registers across the R calls.
-    Plain run = plain;
+    Plain common = plain;
     for (R_xlen_t i = lo; i < hi; ++i) {
       if (array != nullptr) {
         R_xlen_t live = XLENGTH(list);
-        i = run(array, i, hi < live ? hi : live);
+        i = common(array, i, hi < live ? hi : live);
         if (i == hi) {
           break;
         }
@@ -65,13 +65,14 @@ void walk(SEXP list, Plain plain, Other&& other) {
 // element has one. The one value is coerced together with the first element
 // that certainly draws the warning, if there is one, so that R words it;
 // an element that might (an imaginary part beside a NaN) leaves it to the
-// coercion of the whole vector. The caller holds `x`.
-double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
+// coercion of the whole vector. The caller holds `x`; what is made is held
+// in slot elt2.
+double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m, const holds& h) {
   const Rcomplex* data = static_cast<const Rcomplex*>(DATAPTR_OR_NULL(x));
   R_xlen_t witness = -1;
   bool unsure = data == nullptr;
   if (data != nullptr) {
-    in_slices(m, [&](R_xlen_t lo, R_xlen_t hi) {
+    in_slices("nth: a complex vector's imaginary parts", m, [&](R_xlen_t lo, R_xlen_t hi) {
       for (R_xlen_t j = lo; j < hi; ++j) {
         if (data[j].i != 0) {
           if (!ISNAN(data[j].r) && !ISNAN(data[j].i)) {
@@ -85,22 +86,19 @@ double nth_of_complex(SEXP x, R_xlen_t i, R_xlen_t m) {
     });
   }
   if (unsure && witness < 0) {
-    SEXP all = PROTECT(Rf_coerceVector(x, REALSXP));
+    SEXP all = h.set(holds::elt2, r_coerce("nth: a complex vector coerced whole", x, REALSXP));
     double value = i < 0 ? NA_REAL : REAL_ELT(all, i);
-    UNPROTECT(1);
-    count_work(m);
+    count_work("nth: a complex vector's numbers", m);
     return value;
   }
-  SEXP few = PROTECT(Rf_allocVector(CPLXSXP, witness < 0 ? 1 : 2));
+  SEXP few = h.set(holds::elt2, Rf_allocVector(CPLXSXP, witness < 0 ? 1 : 2));
   Rcomplex* to = COMPLEX(few);
   to[0] = i < 0 ? Rcomplex{} : data[i];
   if (witness >= 0) {
     to[1] = data[witness];
   }
-  SEXP coerced = PROTECT(Rf_coerceVector(few, REALSXP));
-  double value = i < 0 ? NA_REAL : REAL(coerced)[0];
-  UNPROTECT(2);
-  return value;
+  SEXP coerced = r_coerce("nth: a complex value coerced", few, REALSXP);
+  return i < 0 ? NA_REAL : REAL(coerced)[0];
 }
 
 // Element `at` of `x`, which the caller holds, as a double.
@@ -138,7 +136,7 @@ double nth_double(SEXP x, position at, const holds& h) {
       break;
     case CPLXSXP:
       if (!Rf_isObject(x)) {
-        return nth_of_complex(x, at.in(XLENGTH(x)), XLENGTH(x));
+        return nth_of_complex(x, at.in(XLENGTH(x)), XLENGTH(x), h);
       }
       break;
     default:
@@ -147,17 +145,17 @@ double nth_double(SEXP x, position at, const holds& h) {
   // The whole element, converted; a long one counts as that much work.
   SEXP v = r_dbl_from_sexp(x, h, holds::elt2);
   R_xlen_t i = at.in(XLENGTH(v));
-  count_work(XLENGTH(v));
+  count_work("nth: a converted element's numbers", XLENGTH(v));
   return i < 0 ? NA_REAL : REAL_ELT(v, i);
 }
 
 // Element `j` of `x`, an atomic vector without a class, as R's
 // as.character() of the whole vector gives it: R's coercion of that one
 // value, which is what as.character() does for each value on its own. The
-// caller holds `x`.
-SEXP nth_as_character(SEXP x, R_xlen_t j) {
+// caller holds `x`; the one value is held in slot elt2.
+SEXP nth_as_character(SEXP x, R_xlen_t j, const holds& h) {
   SEXPTYPE type = TYPEOF(x);
-  SEXP one = PROTECT(Rf_allocVector(type, 1));
+  SEXP one = h.set(holds::elt2, Rf_allocVector(type, 1));
   switch (type) {
     case LGLSXP:
       LOGICAL(one)[0] = LOGICAL_ELT(x, j);
@@ -175,9 +173,7 @@ SEXP nth_as_character(SEXP x, R_xlen_t j) {
       RAW(one)[0] = RAW_ELT(x, j);
       break;
   }
-  SEXP s = STRING_ELT(Rf_coerceVector(one, STRSXP), 0);
-  UNPROTECT(1);
-  return s;
+  return STRING_ELT(r_coerce("nth: one value as text", one, STRSXP), 0);
 }
 
 // Whether `x` is a logical, integer, double, complex or raw vector without
@@ -276,7 +272,7 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
     SEXP elt = h.set(holds::elt1, r_list_at(x, array, i, len));
     if (is_plain_atomic(elt)) {
       R_xlen_t j = at.in(XLENGTH(elt));
-      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : nth_as_character(elt, j));
+      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : nth_as_character(elt, j, h));
       return;
     }
     // A classed element through its as.character() method, whole; a long
@@ -284,7 +280,7 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
     elt = r_chr_from_sexp(elt, h, holds::elt2);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
-    count_work(XLENGTH(elt));
+    count_work("nth: a converted element's strings", XLENGTH(elt));
   });
   return out;
 }

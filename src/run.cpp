@@ -1,11 +1,14 @@
-// What run() (run.h) calls outside the region: Rcpp's random-number scope,
-// and handing R a failure. Here no C++ object of the call is alive any
-// more, so R code run while the condition is built, or an R error raised
-// here, skips nothing.
+// What run() (run.h) calls besides the body: Rcpp's random-number scope,
+// describe_exception() (at the top of the region, while an exception is
+// caught) and, outside the region, handing R a failure. There no C++
+// object of the call is alive any more, so R code run while the condition
+// is built, or an R error raised there, skips nothing.
 
 #include "run.h"
 
-#include <R_ext/Parse.h>
+// Rf_onintr(), R's own interrupt, is declared beside the graphics engine's
+// interrupt macros.
+#include <R_ext/GraphicsEngine.h>
 #include <R_ext/Rdynload.h>
 
 #include <cxxabi.h>
@@ -14,10 +17,9 @@
 #include <typeinfo>
 
 #include "base_functions.h"
+#include "interrupts.h"
 
 namespace tarnbeck {
-
-R_xlen_t unchecked_work = 0;
 
 namespace {
 
@@ -51,21 +53,6 @@ void copy_text(char* to, std::size_t size, const char* from) {
   std::snprintf(to, size, "%s", from);
 }
 
-// A function made by evaluating `definition` in the base namespace, so that
-// its body finds base's own functions. Made when needed: a load of the
-// library keeps nothing but base's own functions.
-SEXP base_closure(const char* definition) {
-  SEXP text = PROTECT(Rf_mkString(definition));
-  ParseStatus status;
-  SEXP parsed = PROTECT(R_ParseVector(text, 1, &status, R_NilValue));
-  if (status != PARSE_OK || XLENGTH(parsed) != 1) {
-    Rf_error("could not make the library's function '%s'", definition);
-  }
-  SEXP fn = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseNamespace);
-  UNPROTECT(2);
-  return fn;
-}
-
 // The call of the innermost R function running: base's sys.call(-1),
 // called from a function of no arguments.
 SEXP caller_call() {
@@ -73,64 +60,38 @@ SEXP caller_call() {
   SEXP definition = PROTECT(Rf_lang4(Rf_install("function"), R_NilValue, body, R_NilValue));
   SEXP fn = PROTECT(Rf_eval(definition, R_BaseNamespace));
   SEXP call = PROTECT(Rf_lang1(fn));
-  SEXP out = Rf_eval(call, R_GlobalEnv);
+  SEXP out = r_eval("failure: the caller's call", call);
   UNPROTECT(4);
   return out;
 }
 
+// A new character vector of the `n` texts.
+SEXP r_chr_of(const char* const* texts, int n) {
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int i = 0; i < n; ++i) {
+    SET_STRING_ELT(out, i, Rf_mkChar(texts[i]));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 // list(message, call, cppstack) with class c(<type>, "C++Error", "error",
-// "condition").
+// "condition"). An R error's message is the R string R gave, whole and
+// with its mark.
 SEXP condition(const outcome& out) {
   SEXP cond = PROTECT(Rf_allocVector(VECSXP, 3));
-  SEXP text = PROTECT(Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(text, 0, Rf_mkCharCE(out.message, out.encoding));
+  SEXP text = Rf_allocVector(STRSXP, 1);
   SET_VECTOR_ELT(cond, 0, text);
+  SET_STRING_ELT(text, 0, out.r_message != nullptr ? out.r_message : Rf_mkChar(out.message));
   SET_VECTOR_ELT(cond, 1, caller_call());
   SET_VECTOR_ELT(cond, 2, rcpp.get_trace());
   rcpp.set_trace(R_NilValue);
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("message"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("call"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("cppstack"));
-  Rf_setAttrib(cond, R_NamesSymbol, names);
-  SEXP cls = PROTECT(Rf_allocVector(STRSXP, 4));
-  SET_STRING_ELT(cls, 0, Rf_mkCharCE(out.type, CE_UTF8));
-  SET_STRING_ELT(cls, 1, Rf_mkChar("C++Error"));
-  SET_STRING_ELT(cls, 2, Rf_mkChar("error"));
-  SET_STRING_ELT(cls, 3, Rf_mkChar("condition"));
-  Rf_setAttrib(cond, R_ClassSymbol, cls);
-  UNPROTECT(4);
+  const char* names[] = {"message", "call", "cppstack"};
+  Rf_setAttrib(cond, R_NamesSymbol, PROTECT(r_chr_of(names, 3)));
+  const char* classes[] = {out.type, "C++Error", "error", "condition"};
+  Rf_setAttrib(cond, R_ClassSymbol, PROTECT(r_chr_of(classes, 4)));
+  UNPROTECT(3);
   return cond;
-}
-
-// The interrupt delivered again as R delivers one: calling and exiting
-// handlers for "interrupt" see it, with a "resume" restart; then the hook
-// options(interrupt) is called; without that hook, the error hook
-// options(error) runs; and the evaluation ends at top level.
-[[noreturn]] void deliver_interrupt() {
-  SEXP fn = PROTECT(base_closure(
-      "function() {"
-      "  resumed <- TRUE;"
-      "  withRestarts({"
-      "    signalCondition(structure(list(), class = c(\"interrupt\", \"condition\")));"
-      "    hook <- getOption(\"interrupt\");"
-      "    if (!is.null(hook)) hook();"
-      "    resumed <- FALSE"
-      "  }, resume = function() NULL);"
-      "  if (resumed) return(invisible());"
-      "  if (is.null(getOption(\"interrupt\"))) {"
-      "    hook <- getOption(\"error\");"
-      "    if (is.expression(hook)) for (e in hook) eval(e, globalenv())"
-      "    else if (is.language(hook)) eval(hook, globalenv())"
-      "  };"
-      "  invokeRestart(\"abort\")"
-      "}"));
-  SEXP call = PROTECT(Rf_lang1(fn));
-  Rf_eval(call, R_GlobalEnv);
-  UNPROTECT(2);
-  // Still here: a handler resumed the interrupt. The call has no result all
-  // the same.
-  Rf_error("the call was interrupted");
 }
 
 }  // namespace
@@ -139,12 +100,18 @@ void enter_rng_scope() {
   if (rcpp.enter == nullptr) {
     find_rcpp();
   }
+  // .Random.seed may be an active binding.
+  r_code_may_run("random-number scope: enter");
   rcpp.enter();
 }
 
-void exit_rng_scope() { rcpp.exit(); }
+void exit_rng_scope() {
+  r_code_may_run("random-number scope: exit");
+  rcpp.exit();
+}
 
 void exit_rng_scope_after_failure() {
+  r_code_may_run("random-number scope: exit after a failure");
   R_tryCatchError(
       [](void*) -> SEXP {
         rcpp.exit();
@@ -155,15 +122,13 @@ void exit_rng_scope_after_failure() {
 
 void describe_exception(outcome& out) noexcept {
   out.kind = outcome::error;
-  out.encoding = CE_NATIVE;
   try {
     throw;
   } catch (const caught_interrupt&) {
     out.kind = outcome::interrupt;
   } catch (const eval_error& e) {
     copy_text(out.type, sizeof out.type, "Rcpp::eval_error");
-    copy_text(out.message, sizeof out.message, e.message);
-    out.encoding = e.encoding;
+    out.r_message = e.message;
   } catch (const refusal& e) {
     copy_text(out.type, sizeof out.type, "Rcpp::not_compatible");
     copy_text(out.message, sizeof out.message, e.what());
@@ -182,12 +147,18 @@ void describe_exception(outcome& out) noexcept {
 
 void raise_failure(const outcome& out) {
   if (out.kind == outcome::interrupt) {
-    deliver_interrupt();
+    // R's own interrupt: handlers, the hook options(interrupt), then a jump
+    // to the nearest browser or to the top level. It returns when a handler
+    // resumed or interrupts are suspended; the call has no result all the
+    // same.
+    r_code_may_run("failure: the interrupt");
+    Rf_onintr();
+    Rf_error("the call was interrupted");
   }
   if (out.kind == outcome::error) {
     SEXP cond = PROTECT(condition(out));
     SEXP call = PROTECT(Rf_lang2(base.stop, cond));
-    Rf_eval(call, R_GlobalEnv);
+    r_eval("failure: stop()", call);
     UNPROTECT(2);
   }
   Rf_error("c++ exception (unknown reason)");

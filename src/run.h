@@ -6,13 +6,15 @@
 // the call gone and Rcpp's random-number scope left, R is handed the result
 // or the failure.
 //
-// The shape keeps the rules: the body holds nothing with a destructor (what
-// needs C++ memory is the routine's `Scratch`, owned by run_body()'s frame
-// outside the region); whatever the body must keep across a point where R
-// code may run it holds in the call's slots (`holds`), which never unbalance
-// R's protection stack, however the body ends; and outside the region
-// nothing raises an R error while the call owns C++ memory or has changed
-// any state.
+// The shape keeps the rules. The body's C++ memory is the routine's
+// `Scratch`, owned by run_body()'s frame outside the region, so a jump out
+// of the body skips no destructor that frees memory; objects the body
+// creates itself are trivially destructible or live only between two
+// points where nothing can jump. What the body must keep alive it holds in
+// the call's slots (`holds`), never with a PROTECT of its own across
+// anything that can throw, so R's protection stack is as run() left it
+// however the body ends. Outside the region nothing raises an R error
+// while the call owns C++ memory or has changed any state.
 #ifndef TARNBECK_RUN_H
 #define TARNBECK_RUN_H
 
@@ -37,10 +39,13 @@ class holds {
     arg3,
     elt1,  // the elements of a list position
     elt2,
-    elt_names,  // an element's names
-    string1,    // an R string read across an interrupt check or an allocation
-    string2,
-    names,  // a list's names
+    elt_names,  // an element's names, and the names of its cleaned copy
+    out_names,
+    piece,   // the R string being copied, translated or compared
+    part,    // a slice of it, made to be translated
+    target,  // the target of a list position, or a string argument copied
+    call,    // a call the library evaluates
+    names,   // a list's names
     count
   };
   explicit holds(PROTECT_INDEX first) : first_(first) {}
@@ -73,9 +78,10 @@ void run_body(Body& body, const holds& h, SEXP token, outcome& out) {
     Scratch* scratch;
     const holds* h;
     outcome* out;
-    std::jmp_buf jump;
+    std::jmp_buf landing;
   } f{&body, &scratch, &h, &out, {}};
-  if (setjmp(f.jump) != 0) {
+  // An R jump out of the body lands here, past the region.
+  if (setjmp(f.landing) != 0) {
     out.kind = outcome::jump;
     return;
   }
@@ -90,9 +96,9 @@ void run_body(Body& body, const holds& h, SEXP token, outcome& out) {
         return R_NilValue;
       },
       &f,
-      [](void* data, Rboolean jump) {
-        if (jump) {
-          std::longjmp(static_cast<frame*>(data)->jump, 1);
+      [](void* data, Rboolean jumping) {
+        if (jumping) {
+          std::longjmp(static_cast<frame*>(data)->landing, 1);
         }
       },
       &f, token);
@@ -107,15 +113,13 @@ void run_body(Body& body, const holds& h, SEXP token, outcome& out) {
 // handing R the failure) skips nothing.
 template <typename Scratch, typename Body>
 SEXP run(Body body) {
-  SEXP token = R_MakeUnwindCont();
+  SEXP token = PROTECT(R_MakeUnwindCont());
   PROTECT_INDEX first;
-  PROTECT_WITH_INDEX(token, &first);
-  // The slots, and a spare that keeps room for the count of what the body
-  // left protected (below).
-  for (int k = 0; k <= holds::count; ++k) {
+  PROTECT_WITH_INDEX(R_NilValue, &first);
+  for (int k = 1; k < holds::count; ++k) {
     PROTECT(R_NilValue);
   }
-  holds h(first + 1);
+  holds h(first);
   enter_rng_scope();
   outcome out;
   detail::run_body<Scratch>(body, h, token, out);
@@ -124,19 +128,14 @@ SEXP run(Body body) {
   } else {
     exit_rng_scope_after_failure();
   }
-  // Whatever the body left protected (an exception may have ended it
-  // between a PROTECT and its UNPROTECT) goes with the call's own. Popping
-  // one first (the spare, or one the body left) makes room to find the top.
-  UNPROTECT(1);
-  PROTECT_INDEX top;
-  PROTECT_WITH_INDEX(R_NilValue, &top);
   if (out.kind == outcome::jump) {
     R_ContinueUnwind(token);
   }
   if (out.kind != outcome::returned) {
     raise_failure(out);
   }
-  UNPROTECT(top - first + 1);
+  // A PROTECT the body left shows as R's own stack imbalance warning.
+  UNPROTECT(holds::count + 1);
   return out.value;
 }
 

@@ -44,7 +44,7 @@ struct marked_string {
 inline void copy_bytes(std::string& to, byte_span from) {
   to.clear();
   to.reserve(from.size);
-  in_byte_slices(from.size, [&](std::size_t at, std::size_t n) {
+  in_byte_slices("copying a string argument", from.size, [&](std::size_t at, std::size_t n) {
     to.append(from.data + at, n);
     return n;
   });
@@ -52,14 +52,15 @@ inline void copy_bytes(std::string& to, byte_span from) {
 
 // Whether the `n` bytes at `a` and `b` (of strings the caller holds) are the
 // same, compared in slices so that an interrupt is acted on within a long
-// string.
+// string. Every slice compared counts as work, the last one too.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
   if (n <= bytes_per_check) {
     return std::memcmp(a, b, n) == 0;
   }
-  return in_byte_slices(n, [&](std::size_t at, std::size_t k) -> std::size_t {
-    return std::memcmp(a + at, b + at, k) == 0 ? k : 0;
-  });
+  return in_byte_slices("comparing a long piece", n,
+                        [&](std::size_t at, std::size_t k) -> std::size_t {
+                          return std::memcmp(a + at, b + at, k) == 0 ? k : 0;
+                        });
 }
 
 // R refuses strings longer than INT_MAX bytes with an R error; check first

@@ -1,0 +1,225 @@
+// The text of a join as it is built, and the room it is given: collapse.cpp's
+// buffer, apart from its loops.
+#ifndef TARNBECK_JOIN_TEXT_H
+#define TARNBECK_JOIN_TEXT_H
+
+#include <Rinternals.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "interrupts.h"
+#include "run.h"
+#include "strings.h"
+
+namespace tarnbeck {
+
+// What the pieces of `x` from `next` on add to a join of bytes: the
+// separator and the piece's bytes, each. Counted only for a long join, so
+// that its text is given exactly the room it takes. `x` is held by the
+// caller.
+struct rest_of_join {
+  SEXP x;
+  const SEXP* array;
+  R_xlen_t n;
+  std::size_t sep_size;
+  R_xlen_t next;
+
+  // The count, in slices with interrupt checks. It stops at the slice that
+  // passes R's limit, which is enough for the refusal.
+  std::size_t count() const {
+    std::size_t sum = 0;
+    in_slices("collapse: counting the rest", n - next, [&](R_xlen_t lo, R_xlen_t hi) {
+      for (R_xlen_t i = next + lo; i < next + hi; ++i) {
+        sum += sep_size + static_cast<std::size_t>(LENGTH(r_chr_at(x, array, i, n)));
+      }
+      return sum <= static_cast<std::size_t>(INT_MAX);
+    });
+    return sum;
+  }
+};
+
+// The bytes of a join, in one read of each piece: copied into a small fixed
+// array first, which holds the whole of most list elements' joins, and from
+// there into `spill`, a string of the call's scratch, which keeps its room
+// from one join to the next. Holds nothing that needs destroying, so it may
+// live where R can jump over it. Grown only by what is written, so that no
+// byte beyond the joined text is ever touched.
+//
+// A piece is an R string read here, at the one place its bytes are read for
+// copying: when copying it may let R code run (counting the rest, growing
+// the room, a long copy in slices with interrupt checks), the piece is held
+// first, so that its bytes stay whatever that code does.
+//
+// Room: `spill` is only ever given room here, never left to grow by itself.
+// Up to `counted_from` bytes it grows geometrically, or to a guess of the
+// whole; a join that reaches that size counts the rest of its pieces' bytes
+// (rest_of_join) and is given exactly the room of its text, once, so that
+// its text and the R string made from it take twice the text at the peak,
+// whatever a guess would have said. A join whose pieces are translated
+// cannot be counted ahead and grows geometrically: its room is at most
+// twice its text.
+class join_text {
+ public:
+  join_text(std::string& spill, const holds& h) : spill_(spill), h_(h) {}
+
+  // Starts a new join (without allocating); `rest`, when given, counts what
+  // its pieces after the one being appended will add.
+  void restart(const rest_of_join* rest = nullptr) {
+    to_ = chunk_;
+    spill_.clear();
+    rest_ = rest;
+    counted_ = false;
+  }
+
+  // Appends `sep`, bytes of the call's own, and then the R string `piece`.
+  void append(byte_span sep, SEXP piece) {
+    byte_span t = r_str_bytes(piece);
+    if (sep.size + t.size <= room_in_chunk()) {
+      std::memcpy(to_, sep.data, sep.size);
+      std::memcpy(to_ + sep.size, t.data, t.size);
+      to_ += sep.size + t.size;
+      return;
+    }
+    h_.set(holds::piece, piece);
+    make_room(sep.size + t.size);
+    append_long(sep);
+    append_long(t);
+  }
+
+  // Appends bytes of the call's own (a separator, a translation).
+  void append(byte_span b) {
+    if (b.size <= room_in_chunk()) {
+      std::memcpy(to_, b.data, b.size);
+      to_ += b.size;
+      return;
+    }
+    make_room(b.size);
+    append_long(b);
+  }
+
+  // Room for about `size` bytes in all, guessed before growing piece by
+  // piece would copy the text again and again. A guess past `counted_from`
+  // is not trusted: the rest is counted instead. Room asked for is not
+  // touched until it is written.
+  void expect(std::size_t size) {
+    if (counted_) {
+      return;
+    }
+    if (size > counted_from && rest_ != nullptr) {
+      count_rest(0);
+      return;
+    }
+    std::size_t room = spill_.capacity();
+    if (size > room && size > chunk_size) {
+      // At least doubled, so that guesses that keep rising copy little.
+      grow_to(size / 2 > room ? size : 2 * room);
+    }
+  }
+
+  std::size_t size() const { return spill_.size() + used(); }
+
+  // The joined text: in the array, or moved on to `spill`. Refused if
+  // longer than R allows.
+  byte_span finish() {
+    r_str_check_size(size());
+    if (spill_.empty()) {
+      return byte_span{chunk_, used()};
+    }
+    if (size() > spill_.capacity()) {
+      // The text is all there: room for exactly that.
+      grow_to(size());
+    }
+    flush();
+    return byte_span{spill_.data(), spill_.size()};
+  }
+
+ private:
+  static constexpr std::size_t chunk_size = 4096;
+  static constexpr std::size_t max_size = static_cast<std::size_t>(INT_MAX) + 1;
+  // The size from which a join counts its text rather than guess it: above
+  // what the caches hold, where reading each piece's length once more costs
+  // little beside copying its bytes, and memory starts to matter.
+  static constexpr std::size_t counted_from = std::size_t{1} << 24;
+
+  std::size_t used() const { return static_cast<std::size_t>(to_ - chunk_); }
+  std::size_t room_in_chunk() const { return static_cast<std::size_t>(chunk_ + chunk_size - to_); }
+
+  void flush() {
+    spill_.append(chunk_, used());
+    to_ = chunk_;
+  }
+
+  // Room in `spill` for the text so far and `n` bytes more, which the chunk
+  // cannot take. Refuses a text longer than R allows before it is copied.
+  void make_room(std::size_t n) {
+    std::size_t need = size() + n;
+    r_str_check_size(need);
+    if (need <= spill_.capacity()) {
+      return;
+    }
+    if (!counted_ && need > counted_from && rest_ != nullptr) {
+      count_rest(n);
+      return;
+    }
+    std::size_t doubled = 2 * spill_.capacity();
+    grow_to(need > doubled ? need : doubled < max_size ? doubled : max_size);
+  }
+
+  // Exactly the room of the whole text: what is written, `n` bytes on their
+  // way, and the pieces still to come.
+  void count_rest(std::size_t n) {
+    std::size_t total = size() + n;
+    total += rest_->count();
+    counted_ = true;
+    r_str_check_size(total);
+    grow_to(total);
+  }
+
+  // Room for `room` bytes: a new buffer of exactly that size, into which the
+  // text is moved, the old one freed at once (std::string's own growth
+  // would at least double it).
+  void grow_to(std::size_t room) {
+    if (room <= spill_.capacity()) {
+      return;
+    }
+    std::string fresh;
+    fresh.reserve(room);
+    fresh.append(spill_);
+    spill_.swap(fresh);
+  }
+
+  // Appends bytes that make_room() has made room for; a long run is copied
+  // in slices with an interrupt check after each. The bytes' owner is held.
+  void append_long(byte_span b) {
+    if (b.size <= room_in_chunk()) {
+      std::memcpy(to_, b.data, b.size);
+      to_ += b.size;
+      return;
+    }
+    flush();
+    if (b.size < chunk_size) {
+      std::memcpy(to_, b.data, b.size);
+      to_ += b.size;
+      return;
+    }
+    in_byte_slices("collapse: copying a long run of bytes", b.size,
+                   [&](std::size_t at, std::size_t k) {
+                     spill_.append(b.data + at, k);
+                     return k;
+                   });
+  }
+
+  char chunk_[chunk_size];
+  char* to_ = chunk_;
+  std::string& spill_;
+  const holds& h_;
+  const rest_of_join* rest_ = nullptr;
+  bool counted_ = false;
+};
+
+}  // namespace tarnbeck
+
+#endif
