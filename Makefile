@@ -13,7 +13,7 @@ LIB ?=
 TARGET_LIB := $(if $(LIB),$(shell mkdir -p '$(LIB)' && cd '$(LIB)' && pwd),$(shell $(RSCRIPT) .ci/lib.R))
 export R_LIBS := $(TARGET_LIB)$(if $(R_LIBS),:$(R_LIBS),)
 
-.PHONY: all deps install test test-other-rcpp check-current-r format format-check document document-check build check asan valgrind gctorture bench clean
+.PHONY: all deps install test test-other-rcpp check-current-r format format-check document document-check build check asan torture valgrind gctorture bench clean
 .PHONY: readme readme-check bench-plot
 .PHONY: site site-check
 
@@ -113,6 +113,11 @@ check:
 
 asan:
 	bash .ci/asan.sh
+
+# A build whose every point where R code may run mid-call calls a hook that
+# the tests set, with the sanitizers: see .ci/torture.sh.
+torture:
+	bash .ci/torture.sh
 
 valgrind:
 	bash .ci/valgrind.sh

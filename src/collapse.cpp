@@ -40,7 +40,8 @@ cetype_t encoding_of(marking m) {
 // Whether strings marked UTF-8 or latin1 are in the session's own encoding:
 // asked of R once per call, through a short string with that mark (asking
 // through the string at hand would translate all of it). Asking allocates,
-// so the string at hand is held first (as the piece).
+// and an R that runs finalizers as it collects runs R code there, so the
+// string at hand is held first (as the piece).
 class mark_cache {
  public:
   explicit mark_cache(const holds& h) : h_(h) {}

@@ -41,31 +41,28 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
   }
   R_xlen_t rest = n - first - 1;
   kept.clear(rest);
-  if (array != nullptr) {
-    // Slice by slice, the strings that are not R's blank one first, then
-    // those of them of some length, while the slice is in the caches: two
-    // loops without a branch on the strings, asking for them ahead along a
-    // long vector.
-    R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
-    SEXP blank = R_BlankString;
-    in_slices("removal: noting the strings kept", rest, [&](R_xlen_t lo, R_xlen_t hi) {
-      R_xlen_t from = kept.size();
-      kept.note_if(first + 1 + lo, first + 1 + hi, [&](R_xlen_t j) {
-        if (j < ahead_until) {
-          prefetch_object(array, j + prefetch_along);
-        }
-        return array[j] != blank;
-      });
-      kept.filter_from(from, [&](R_xlen_t j) { return LENGTH(array[j]) != 0; });
-      return true;
-    });
-  } else {
-    in_slices("removal: noting the strings kept, one by one", rest, [&](R_xlen_t lo, R_xlen_t hi) {
+  // Slice by slice, the strings that are not R's blank one first, then
+  // those of them of some length, while the slice is in the caches: two
+  // loops without a branch on the strings, asking for them ahead along a
+  // long vector. A vector without its strings at hand gives them one by one.
+  R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
+  SEXP blank = R_BlankString;
+  in_slices("removal: noting the strings kept", rest, [&](R_xlen_t lo, R_xlen_t hi) {
+    if (array == nullptr) {
       kept.note_if(first + 1 + lo, first + 1 + hi,
                    [&](R_xlen_t j) { return !r_str_is_empty(STRING_ELT(x, j)); });
       return true;
+    }
+    R_xlen_t from = kept.size();
+    kept.note_if(first + 1 + lo, first + 1 + hi, [&](R_xlen_t j) {
+      if (j < ahead_until) {
+        prefetch_object(array, j + prefetch_along);
+      }
+      return array[j] != blank;
     });
-  }
+    kept.filter_from(from, [&](R_xlen_t j) { return LENGTH(array[j]) != 0; });
+    return true;
+  });
 
   R_xlen_t size = first + kept.size();
   SEXP names = Rf_getAttrib(x, R_NamesSymbol);

@@ -79,11 +79,17 @@ void for_each_checked(const char* tag, R_xlen_t from, R_xlen_t to, Body&& body) 
 }
 
 // Work within long strings is counted by the byte: this many bytes, copied,
-// compared or translated, count as `check_every` units.
+// compared or translated, count as `check_every` units (in the torture
+// build, every byte is a unit).
 constexpr std::size_t bytes_per_check = std::size_t{1} << 20;
 
+#ifdef TARNBECK_TORTURE
+constexpr std::size_t bytes_per_unit = 1;
+#else
+constexpr std::size_t bytes_per_unit = bytes_per_check / static_cast<std::size_t>(check_every);
+#endif
+
 inline void count_bytes(const char* tag, std::size_t n) {
-  constexpr std::size_t bytes_per_unit = bytes_per_check / static_cast<std::size_t>(check_every);
   count_work(tag, static_cast<R_xlen_t>(n / bytes_per_unit));
 }
 
@@ -106,10 +112,11 @@ bool in_byte_slices(const char* tag, std::size_t size, Body&& body) {
   return true;
 }
 
-// R's evaluation of `call` in the global environment, at the site `tag`.
-inline SEXP r_eval(const char* tag, SEXP call) {
+// R's evaluation of `call` (in the global environment unless said
+// otherwise), at the site `tag`.
+inline SEXP r_eval(const char* tag, SEXP call, SEXP env = R_GlobalEnv) {
   r_code_may_run(tag);
-  return Rf_eval(call, R_GlobalEnv);
+  return Rf_eval(call, env);
 }
 
 // R's coercion of `x` to `type`, which may warn (and so run a handler), at

@@ -58,7 +58,7 @@ void copy_text(char* to, std::size_t size, const char* from) {
 SEXP caller_call() {
   SEXP body = PROTECT(Rf_lang2(base.sys_call, Rf_ScalarInteger(-1)));
   SEXP definition = PROTECT(Rf_lang4(Rf_install("function"), R_NilValue, body, R_NilValue));
-  SEXP fn = PROTECT(Rf_eval(definition, R_BaseNamespace));
+  SEXP fn = PROTECT(r_eval("failure: the caller's finder", definition, R_BaseNamespace));
   SEXP call = PROTECT(Rf_lang1(fn));
   SEXP out = r_eval("failure: the caller's call", call);
   UNPROTECT(4);
