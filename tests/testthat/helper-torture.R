@@ -88,13 +88,15 @@ torture_hook <- function(tag) {
   tortured$busy <- TRUE
   on.exit(tortured$busy <- FALSE)
   torture_inputs()
-  gc()
-  # Objects of every size over what was freed: cells, vectors of one and
-  # two elements, short strings and long ones.
+  used <- gc()
+  # Objects of every size over what was freed: as many cells as are free
+  # (R takes freed cells first), vectors of one and two elements, short
+  # strings and long ones.
+  free_cells <- used["Ncells", "gc trigger"] - used["Ncells", "used"]
   tortured$junk <- list(
-    as.pairlist(as.list(1:2000)),
-    lapply(1:2000, function(i) c(i, i)),
-    lapply(1:3000, function(i) paste0(strrep("j", i %% 40), i)),
+    as.pairlist(vector("list", floor(0.8 * free_cells))),
+    lapply(1:3000, function(i) c(i, i)),
+    lapply(1:6000, function(i) paste0(strrep("j", i %% 40), i)),
     lapply(1:50, function(i) strrep("j", 2000 + i))
   )
   invisible()
