@@ -420,3 +420,34 @@ test_that("a failing call reports its own error, not one raised while leaving th
   rm(".Random.seed", envir = globalenv())
   expect_identical(got, list("Rcpp::not_compatible", "not compatible with requested type", "written"))
 })
+
+test_that("an as.character() method's error message reaches the caller whole, with its mark", {
+  # Long messages, and UTF-8 characters across every length a buffer might
+  # cut at; what base R's own handler gives is the reference.
+  across <- function(at, size) {
+    # A two-byte character on bytes `at` and `at + 1`, for each `at`.
+    out <- strrep("a", size)
+    for (k in rev(at)) out <- paste0(substr(out, 1, k - 1), "\u00e9", substr(out, k + 2, nchar(out)))
+    out
+  }
+  messages <- list(
+    "8,199 bytes of ASCII" = strrep("m", 8199),
+    "20,000 bytes of ASCII" = strrep("m", 20000),
+    "UTF-8 across bytes 255 and 8191" = across(c(255, 1023, 8191), 8199),
+    "UTF-8 across byte 8192" = across(8192, 20000),
+    "latin1" = latin1(strrep("\u00e9", 9000)),
+    "short" = "short"
+  )
+  for (name in names(messages)) {
+    message <- messages[[name]]
+    failing <- with_as_character(function(x, ...) stop(errorCondition(message)))
+    want <- tryCatch(as.character(failing), error = conditionMessage)
+    for (call in list(quote(paste_collapse(failing, "-")), quote(nth_elem_chr(list("a", failing), 1)))) {
+      got <- tryCatch(eval(call), error = conditionMessage)
+      label <- paste0(name, ", ", deparse(call))
+      expect_identical(got, want, label = label)
+      expect_identical(Encoding(got), Encoding(want), label = label)
+      expect_identical(charToRaw(got), charToRaw(want), label = label)
+    }
+  }
+})

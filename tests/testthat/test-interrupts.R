@@ -180,3 +180,60 @@ test_that("an interrupt that lands while a failing call builds its error reaches
     expect_gt(seen[["interrupt"]], 100, label = label)
   }
 })
+
+# An interrupt that lands while a call runs R code for a conversion (an
+# as.character() method) is R's own once the call is over: the same handlers,
+# hooks, restarts and end of the script as when the method's interrupt
+# reaches R with nothing of the library's in between. Each scenario runs in
+# two fresh R processes, one calling the library and one calling the method
+# itself, and their outcomes (what they gave, or their last lines) are
+# compared (but for the calls R names when it halts).
+test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
+  skip_on_cran()
+  skip_on_os("windows")
+  setup <- c(
+    "registerS3method('as.character', 'tarnbeck_stopper', function(x, ...) {",
+    "  tools::pskill(Sys.getpid(), tools::SIGINT)",
+    "  Sys.sleep(5)",
+    "  'not interrupted'",
+    "})",
+    "stopper <- structure(1, class = 'tarnbeck_stopper')"
+  )
+  calls <- c(library = "paste_collapse(stopper, '-')", R = "as.character(stopper)")
+  scenarios <- list(
+    "an exiting handler" = "give(tryCatch(CALL, interrupt = function(i) class(i)))",
+    "a calling handler, then an exiting one" = c(
+      "seen <- character()",
+      "got <- tryCatch(withCallingHandlers(CALL, interrupt = function(i) seen <<- c(seen, 'calling')),",
+      "                interrupt = function(i) c(seen, 'exiting'))",
+      "give(got)"
+    ),
+    "a browser restart" = "give(withRestarts(CALL, browser = function() 'at the browser'))",
+    "a tryRestart restart" = "give(withRestarts(CALL, tryRestart = function() 'at the try'))",
+    "an abort restart" = "give(withRestarts(CALL, abort = function() 'aborted'))",
+    "no handler: the script ends" = c("CALL", "give('went on')"),
+    "the interrupt hook" = c(
+      "options(interrupt = function() cat('hook ran\\n'))",
+      "got <- withRestarts(CALL, abort = function() 'aborted')",
+      "give(got)"
+    ),
+    "a failing interrupt hook, with an error handler" = c(
+      "options(interrupt = function() stop('the hook failed'))",
+      "got <- tryCatch(CALL, error = function(e) paste('caught:', conditionMessage(e)))",
+      "give(got)"
+    ),
+    "the error hook, without an interrupt hook" = c(
+      "options(error = function() cat('error hook ran\\n'))",
+      "CALL",
+      "give('went on')"
+    )
+  )
+  for (name in names(scenarios)) {
+    outcomes <- lapply(calls, function(call) {
+      got <- in_child(c(setup, gsub("CALL", call, scenarios[[name]], fixed = TRUE)))
+      # R's traceback of an error at top level names the calls, which differ.
+      if (is.character(got)) gsub("\nCalls: [^\n]*", "", got) else got
+    })
+    expect_identical(outcomes[["library"]], outcomes[["R"]], label = paste0(name, ": the library's outcome"))
+  }
+})
