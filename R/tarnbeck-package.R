@@ -37,21 +37,26 @@
 #'   type"; a list whose `as.list()` method fails: "could not convert
 #'   using R function : as.list").
 #' * `"Rcpp::eval_error"`: an `as.character()` method of an argument or
-#'   element failed; the message is that error's.
+#'   element failed; the message is that error's, whole, with its encoding
+#'   mark.
 #' * `"std::length_error"`: a joined string would be longer than R's limit
 #'   of 2^31 - 1 bytes ("R character strings are limited to 2^31-1 bytes").
 #' * `"std::bad_alloc"`: the memory for a joined string could not be had.
 #'
-#' An interrupt (Ctrl-C) during a call reaches the caller as an interrupt
-#' condition. Caught by `tryCatch(interrupt = )`, it ends the call at once,
-#' without a value. Resumed by a calling handler (`invokeRestart("resume")`),
-#' it lets R go on where it was: during the compiled work, the call finishes
-#' and returns its whole result; while the call runs R code for a conversion
-#' (an `as.character()` method), the call ends with the error "the call was
-#' interrupted". Left unhandled, it calls `options(interrupt)` when that is
-#' set, else `options(error)`, as R's own interrupt does. A handler that
-#' changes the call's input in place before resuming (data.table's `set()`
-#' does) leaves the call's answer that of the objects as it had read them.
+#' An interrupt (Ctrl-C) during a call is R's own. During the compiled work,
+#' R acts on it at once: handlers see an interrupt condition, a calling
+#' handler that resumes (`invokeRestart("resume")`) lets the call finish and
+#' return its whole result, and otherwise the call ends without a value.
+#' While the call runs R code for a conversion (an `as.character()` method),
+#' the interrupt ends the call and R's own interrupt (`Rf_onintr()`) is then
+#' raised afresh, with everything R's interrupt does: calling and exiting
+#' handlers, `options(interrupt)`, a jump to the nearest `browser()` prompt
+#' (a "browser", "tryRestart" or "abort" restart) or to the top level, where
+#' a script halts. Resumed there, the call ends with the error "the call was
+#' interrupted", since the conversion cannot go on. A handler that changes
+#' the call's input in place before resuming (data.table's `set()` does)
+#' leaves each element of the answer as the call read it: what the input
+#' held before the change, or after it for what the call had yet to read.
 #' When R itself cannot allocate a result, its own error ("cannot allocate
 #' vector of size ...") comes through as it is.
 #'
@@ -84,7 +89,7 @@
 ## usethis namespace: end
 NULL
 
-# The library goes with the namespace, so that nothing it keeps outlives it.
+# The library goes with the namespace when it is unloaded.
 .onUnload <- function(libpath) {
   library.dynam.unload("tarnbeck", libpath)
 }
