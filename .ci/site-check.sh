@@ -7,7 +7,9 @@
 # site with .ci/site-check.R: the screenshots are not blank, every internal
 # link and image of every page is a file of the site, Bootstrap's stylesheet
 # among them, every reference page shows its examples' output, and no table
-# holds raw scientific notation or more than a screenful of rows.
+# holds raw scientific notation or more than a screenful of rows. Before the
+# build, .ci/calls.R: every call of the package's functions on the home page,
+# the vignette and the articles names only arguments the function has.
 #
 # Leaves in check/site/ (TARNBECK_SITE_CHECK_OUT): build.log, the built site
 # in site/ and the screenshots in screenshots/. Under make, the clone's make
@@ -44,6 +46,8 @@ if $as_root && unshare --net true 2> /dev/null; then offline="unshare --net"; fi
 head=$(git rev-parse HEAD)
 git clone -q --no-checkout "$root" "$tmp/clone"
 git -C "$tmp/clone" checkout -q --detach "$head"
+# The pages' calls of the package's functions, with the arguments they have.
+(cd "$tmp/clone" && Rscript "$root/.ci/calls.R" README.md vignettes/*.Rmd vignettes/articles/*.Rmd)
 echo "building the site of $(git log -1 --format='%h %s' "$head" | cut -c1-72) in a fresh clone"
 start=$(date +%s)
 if ! TARNBECK_SITE_OFFLINE=$([ -n "$offline" ] && echo true) make -C "$tmp/clone" site > "$out/build.log" 2>&1; then
