@@ -122,14 +122,16 @@ gctorture: install
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
 # Peak memory in fresh processes first, then the timings and the report,
-# the cost of one call, README's cluster example and its interrupt paths.
+# the cost of one call, README's cluster example and its interrupt paths,
+# each script's time in seconds after it. Pin it to idle cores for steady
+# timings (taskset -c 12-14 make bench).
 bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
-	$(RSCRIPT) bench/memory.R
-	$(RSCRIPT) bench/run.R
-	$(RSCRIPT) bench/per-call.R
-	$(RSCRIPT) bench/parallel.R
-	$(RSCRIPT) bench/interrupts.R
+	@for script in memory run per-call parallel interrupts; do \
+	  start=$$(date +%s); echo "$(RSCRIPT) bench/$$script.R"; \
+	  $(RSCRIPT) bench/$$script.R || exit 1; \
+	  echo "bench/$$script.R: $$(($$(date +%s) - start)) s"; \
+	done
 
 # The figures and bench/RESULTS.md again from the committed CSV files,
 # without timing anything.

@@ -6,6 +6,8 @@
 #   * one call on three strings: paste_collapse() and paste(), beside a .Call
 #     routine that does nothing and one that only enters and leaves R's
 #     random-number scope (bench/scope.c), as every tarnbeck routine does;
+#   * the same three calls (but the empty one) with RNGkind("L'Ecuyer-CMRG"),
+#     whose state R saves at far less cost than the default generator's;
 #   * a loop of 10^6 calls on three strings, timed with system.time();
 #   * paste_collapse() and paste() on 3 to 1,000 strings, and from that the
 #     break-even size: the smallest from which paste_collapse() is faster at
@@ -61,6 +63,19 @@ one_round <- function(out) {
             min_time = 0.5)
   keep("one call", 3, names(m$expression), per_call(m))
 
+  # Most of that fixed cost is R saving the generator's state when the call
+  # leaves the random-number scope: with the default Mersenne-Twister, its
+  # 625 integers are copied into a new vector on every call. A generator with
+  # a small state makes that cheap; measured last, as RNGkind() changes the
+  # state for the rest of the round.
+  keep_lecuyer <- function() {
+    old <- RNGkind("L'Ecuyer-CMRG")
+    on.exit(RNGkind(old[[1]]))
+    m <- mark(`paste_collapse()` = paste_collapse(x, "-"), `paste()` = paste(x, collapse = "-"),
+              `.Call() entering the random-number scope` = .Call(rng, x), min_time = 0.5)
+    keep("one call, L'Ecuyer-CMRG generator", 3, names(m$expression), per_call(m))
+  }
+
   keep("loop of 10^6 calls", 3, "paste_collapse()",
        system.time(for (i in seq_len(1e6)) paste_collapse(x, "-"))[["elapsed"]])
   keep("loop of 10^6 calls", 3, "paste()",
@@ -78,6 +93,7 @@ one_round <- function(out) {
               `lapply([nzchar])` = lapply(l, function(v) v[nzchar(v)]))
     keep("list of short vectors", n, names(m$expression), per_call(m))
   }
+  keep_lecuyer()
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[[1]]),
                   error = function(e) R.version$arch, warning = function(w) R.version$arch)
   utils::write.csv(cbind(do.call(rbind, rows), r_version = format(getRversion()), machine = cpu,
