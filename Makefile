@@ -36,8 +36,11 @@ SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R man/*.Rd src/*.cpp src/*.h src
 install: $(INSTALLED)
 	@echo "tarnbeck $(VERSION) $(if $(JUST_INSTALLED),installed,is up to date) in $(TARGET_LIB)"
 
+# Without LIB, said here, where something is installed, rather than by every
+# target: make clean and make build install nothing into it.
 $(INSTALLED): $(SOURCES) $(wildcard $(TARGET_LIB)/Rcpp/DESCRIPTION) | deps
 	$(eval JUST_INSTALLED := yes)
+	$(if $(LIB),,@echo "make: no LIB given; installing into $(TARGET_LIB) (the first writable library R searches, else your personal one); LIB=/path/to/library chooses another")
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
 	touch '$@'
 
@@ -105,7 +108,13 @@ readme-check: install
 	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
 	bash .ci/readme.sh check '$(TARGET_LIB)'
 
-build:
+# R CMD build installs the package to build the vignette, which knitr and
+# rmarkdown render with pandoc: the R packages are installed when missing,
+# pandoc is system software and only looked for.
+build: deps
+	$(RSCRIPT) .ci/deps.R knitr rmarkdown
+	@$(RSCRIPT) -e 'quit(status = !rmarkdown::pandoc_available("1.12.3"))' || \
+	  { echo "make build needs pandoc (1.12.3 or later) to build the vignette: it is system software, not an R package (Debian: apt-get install pandoc)" >&2; exit 1; }
 	$(R) CMD build --no-manual .
 
 check:
