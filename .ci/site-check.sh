@@ -9,7 +9,9 @@
 # among them, every reference page shows its examples' output, and no table
 # holds raw scientific notation or more than a screenful of rows. Before the
 # build, .ci/calls.R: every call of the package's functions on the home page,
-# the vignette and the articles names only arguments the function has.
+# the vignette and the articles names only arguments the function has; and
+# .ci/figures.R: the home page's caption quotes its figure's own numbers, and
+# bench/run.R and bench/per-call.R agree on one call on three strings.
 #
 # Leaves in check/site/ (TARNBECK_SITE_CHECK_OUT): build.log, the built site
 # in site/ and the screenshots in screenshots/. Under make, the clone's make
@@ -46,8 +48,10 @@ if $as_root && unshare --net true 2> /dev/null; then offline="unshare --net"; fi
 head=$(git rev-parse HEAD)
 git clone -q --no-checkout "$root" "$tmp/clone"
 git -C "$tmp/clone" checkout -q --detach "$head"
-# The pages' calls of the package's functions, with the arguments they have.
-(cd "$tmp/clone" && Rscript "$root/.ci/calls.R" README.md vignettes/*.Rmd vignettes/articles/*.Rmd)
+# The pages' calls of the package's functions, with the arguments they have;
+# the home page's figure and its caption, and one call timed by two scripts.
+(cd "$tmp/clone" && Rscript .ci/calls.R README.md vignettes/*.Rmd vignettes/articles/*.Rmd &&
+  Rscript .ci/figures.R README.md)
 echo "building the site of $(git log -1 --format='%h %s' "$head" | cut -c1-72) in a fresh clone"
 start=$(date +%s)
 if ! TARNBECK_SITE_OFFLINE=$([ -n "$offline" ] && echo true) make -C "$tmp/clone" site > "$out/build.log" 2>&1; then
