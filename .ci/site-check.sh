@@ -84,7 +84,17 @@ shoot reference-index reference/index.html
 shoot function-page reference/paste_collapse.html 2500
 shoot benchmarks articles/benchmarks.html
 shoot getting-started articles/tarnbeck.html
-echo "screenshots: $((($(date +%s) - built))) s, in $out/screenshots"
+# The Getting started page as the browser leaves it once its scripts have
+# run (with no network, when there is none for the browser): .ci/site-check.R
+# looks there for the table of contents, the copy buttons and the search box.
+if ! timeout 120 $offline chromium "${flags[@]}" --virtual-time-budget=5000 --dump-dom \
+    "file://$out/site/articles/tarnbeck.html" > "$out/getting-started.dom.html" 2> "$tmp/chromium.log" ||
+  [ ! -s "$out/getting-started.dom.html" ]; then
+  cat "$tmp/chromium.log"
+  echo "chromium could not load articles/tarnbeck.html" >&2
+  exit 1
+fi
+echo "screenshots and the page's scripts run: $((($(date +%s) - built))) s, in $out/screenshots"
 
-Rscript .ci/site-check.R "$out/site" "$out/screenshots"
+Rscript .ci/site-check.R "$out/site" "$out/screenshots" "$out/getting-started.dom.html"
 echo "make site-check: $(($(date +%s) - start)) s"
