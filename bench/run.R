@@ -25,6 +25,7 @@
 # median over the rounds with the interquartile range.
 
 source(file.path("bench", "common.R"))
+source(file.path("bench", "timing.R"))
 suppressPackageStartupMessages(library(bench))
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"))
 
@@ -202,42 +203,6 @@ for (n in c(1e3, 3e3, 1e4, 3e4, 1e5, 1e6)) later("remove_empty_strings (one long
 })
 
 # ---- Timing -------------------------------------------------------------------------
-
-# Seconds per call of each of `fns`: rounds of one sample each, in a new
-# random order every round, until `budget` seconds have passed (at least 5
-# rounds). A sample runs enough calls to last about a millisecond.
-alternate <- function(fns, budget) {
-  # The batch size from a batch, grown tenfold until it lasts 0.2 ms, of calls
-  # already made once (the identical() checks): a single call's time is
-  # mostly noise for a call of a microsecond, and one collection landing in
-  # it made the batches of the smallest inputs far too short.
-  reps <- vapply(fns, function(f) {
-    n <- 1
-    repeat {
-      t0 <- hires_time()
-      for (r in seq_len(n)) f()
-      t <- hires_time() - t0
-      if (t >= 2e-4 || n >= 1e4) break
-      n <- n * 10
-    }
-    max(1, min(1e4, floor(1e-3 * n / t)))
-  }, numeric(1))
-  samples <- list()
-  start <- hires_time()
-  repeat {
-    round <- numeric(length(fns))
-    for (j in sample(length(fns))) {
-      f <- fns[[j]]
-      t0 <- hires_time()
-      for (r in seq_len(reps[[j]])) f()
-      round[[j]] <- (hires_time() - t0) / reps[[j]]
-    }
-    samples[[length(samples) + 1]] <- round
-    if (length(samples) >= 5 && hires_time() - start > budget) break
-    if (length(samples) >= 200) break
-  }
-  do.call(rbind, samples)
-}
 
 rows <- list()
 csv <- file.path("bench", "results.csv")
