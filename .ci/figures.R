@@ -35,11 +35,13 @@ if (length(image) != 1 || !length(drawn)) {
     problems <- c(problems, sprintf("%s: the caption of %s quotes the range end %s, which its panels do not show (they show %s)",
                                     args[[1]], figure, e, paste(sort(unique(drawn)), collapse = ", ")))
   }
-  lone <- regmatches(caption, gregexpr("[0-9]+[.][0-9]+", gsub(range_pattern, "", caption)))[[1]]
-  within <- as.numeric(lone) >= min(as.numeric(drawn)) & as.numeric(lone) <= max(as.numeric(drawn))
+  rest <- gsub(range_pattern, "", caption)
+  lone <- regmatches(rest, gregexpr("[0-9]+[.][0-9]+", rest))[[1]]
+  shown <- range(as.numeric(drawn), na.rm = TRUE)
+  within <- as.numeric(lone) >= shown[[1]] & as.numeric(lone) <= shown[[2]]
   for (e in lone[!within]) {
     problems <- c(problems, sprintf("%s: the caption of %s quotes %s, outside what its panels show (%s to %s)",
-                                    args[[1]], figure, e, min(drawn), max(drawn)))
+                                    args[[1]], figure, e, shown[[1]], shown[[2]]))
   }
   cat(sprintf("the caption of %s quotes %d ranges and %d other numbers, all its panels' own\n",
               figure, length(ranges), length(lone)))
