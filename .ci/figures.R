@@ -43,8 +43,10 @@ if (length(image) != 1 || !length(drawn)) {
     problems <- c(problems, sprintf("%s: the caption of %s quotes %s, outside what its panels show (%s to %s)",
                                     args[[1]], figure, e, shown[[1]], shown[[2]]))
   }
-  cat(sprintf("the caption of %s quotes %d ranges and %d other numbers, all its panels' own\n",
-              figure, length(ranges), length(lone)))
+  if (!length(problems)) {
+    cat(sprintf("the caption of %s quotes %d ranges and %d other numbers, all its panels' own\n",
+                figure, length(ranges), length(lone)))
+  }
 }
 
 # ---- One call on three strings, timed by two scripts ---------------------------
