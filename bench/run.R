@@ -305,22 +305,23 @@ floor_ratio_lines <- function(op) {
   list(`C floor` = data.frame(size = d$size, ratio = d$floor / d$tarnbeck))
 }
 
-# ops: the panels, two a row, each 520 pixels wide: shown at a page's width
-# (about 820 pixels), the smallest words are about 11 pixels high. Returns
+# ops: the panels, two a row, each 420 pixels wide: shown at the width of a
+# page's text (about 700 pixels), the smallest words are about 11 pixels
+# high. Returns
 # the numbers drawn on each panel, as they are written there.
 panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 1,
                    ticks = c(0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500),
-                   ops = figure_ops, ncol = 2, panel_px = 520, xlab = size_axis) {
+                   ops = figure_ops, ncol = 2, panel_px = 420, xlab = size_axis) {
   all <- lapply(ops, lines_of)
   ratios <- unlist(lapply(all, function(l) unlist(lapply(l, `[[`, "ratio"))))
-  ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.45, 2.2)
+  ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.3, 2.2)
   ncol <- min(ncol, length(ops))
-  note_lines <- if (nzchar(note)) strwrap(note, 105) else character()
+  note_lines <- if (nzchar(note)) strwrap(note, 90) else character()
   top <- if (nzchar(heading)) 2.6 + length(note_lines) else 0.4
-  grDevices::png(file, width = panel_px * ncol, height = 400 * ceiling(length(ops) / ncol) + 40 + 22 * top, res = 110)
+  grDevices::png(file, width = panel_px * ncol, height = 360 * ceiling(length(ops) / ncol) + 40 + 22 * top, res = 110)
   on.exit(grDevices::dev.off())
   graphics::par(mfrow = c(ceiling(length(ops) / ncol), ncol), mar = c(3.4, 3.4, 2.2, 0.6),
-                oma = c(1.6, 1.6, top, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.85)
+                oma = c(1.6, 1.6, top, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.9)
   drawn <- list()
   for (k in seq_along(ops)) {
     op <- ops[[k]]
@@ -343,12 +344,12 @@ panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 
     low <- do.call(rbind, l)
     low <- low[!is.na(low$ratio), ]
     low <- do.call(rbind, lapply(split(low, low$size), function(s) s[which.min(s$ratio), ]))
-    graphics::text(low$size, low$ratio, sprintf("%.*f", digits, low$ratio), pos = 1, cex = 0.8, col = "grey15")
+    graphics::text(low$size, low$ratio, sprintf("%.*f", digits, low$ratio), pos = 1, cex = 0.9, col = "grey15")
     # tarnbeck's own median time at each size.
-    graphics::text(d$size, ylim[[1]] * 1.25, short_time(d$tarnbeck), cex = 0.8, col = "grey35")
+    graphics::text(d$size, ylim[[1]] * 1.25, short_time(d$tarnbeck), cex = 0.9, col = "grey35")
     if (legend) {
       graphics::legend("topleft", legend = names(l), col = peer_colours[seq_along(l)], pch = 18 + seq_along(l),
-                       lwd = 1.8, cex = 0.8, bty = "n", inset = c(0, 0))
+                       lwd = 1.8, cex = 0.9, bty = "n", inset = c(0, 0))
     }
     drawn[[k]] <- rbind(
       data.frame(file = file, panel = op, size = low$size, what = "ratio", label = sprintf("%.*f", digits, low$ratio)),
