@@ -11,8 +11,8 @@
 #   or has more rows than a screen shows (25): a table for readers is
 #   formatted and short;
 # * in DOM, a page as the browser left it once its scripts had run, the
-#   table of contents has links, the examples copy buttons, and the search
-#   box is autocomplete.js's.
+#   table of contents has links, the examples copy buttons, the search box
+#   is autocomplete.js's, and the searched word is marked.
 # Prints what it found and exits non-zero on the first kind of failure.
 args <- commandArgs(trailingOnly = TRUE)
 site <- normalizePath(args[[1]], mustWork = TRUE)
@@ -140,14 +140,17 @@ cat(sprintf("%d tables checked for more than %d rows or raw scientific notation\
 
 # ---- Scripts run ------------------------------------------------------------
 # The page the browser left once its scripts had run (third argument):
-# "On this page" filled, a copy button on each example, the search box made.
+# "On this page" filled, a copy button on each example, the search box made,
+# and, as the page was opened from a search (?q=interleave), the words found
+# marked.
 if (length(args) >= 3) {
   dom <- xml2::read_html(args[[3]])
   count <- function(xpath) length(xml2::xml_find_all(dom, xpath))
   scripted <- c(
     `links in "On this page"` = count("//nav[@id='toc']//a[@href]"),
     `copy buttons` = count("//button[contains(@class, 'btn-copy-ex')]"),
-    `search boxes made by autocomplete.js` = count("//*[contains(@class, 'algolia-autocomplete')]")
+    `search boxes made by autocomplete.js` = count("//*[contains(@class, 'algolia-autocomplete')]"),
+    `words of the search ("interleave") marked by mark.js` = count("//mark[@data-markjs]")
   )
   cat("articles/tarnbeck.html once its scripts ran:", paste(scripted, names(scripted), collapse = ", "), "\n")
   for (what in names(scripted)[scripted == 0]) problem("articles/tarnbeck.html, its scripts run: no ", what)

@@ -85,10 +85,11 @@ shoot function-page reference/paste_collapse.html 2500
 shoot benchmarks articles/benchmarks.html
 shoot getting-started articles/tarnbeck.html
 # The Getting started page as the browser leaves it once its scripts have
-# run (with no network, when there is none for the browser): .ci/site-check.R
-# looks there for the table of contents, the copy buttons and the search box.
+# run (with no network, when there is none for the browser), opened as a
+# search result for "interleave" is: .ci/site-check.R looks there for the
+# table of contents, the copy buttons, the search box and the words marked.
 if ! timeout 120 $offline chromium "${flags[@]}" --virtual-time-budget=5000 --dump-dom \
-    "file://$out/site/articles/tarnbeck.html" > "$out/getting-started.dom.html" 2> "$tmp/chromium.log" ||
+    "file://$out/site/articles/tarnbeck.html?q=interleave" > "$out/getting-started.dom.html" 2> "$tmp/chromium.log" ||
   [ ! -s "$out/getting-started.dom.html" ]; then
   cat "$tmp/chromium.log"
   echo "chromium could not load articles/tarnbeck.html" >&2
