@@ -36,13 +36,13 @@ for (i in seq_len(nrow(known))) {
   hit <- Filter(length, hit)
   if (!length(hit)) next
   version <- hit[[1]][[2]]
-  spec <- paste0(known$npm[[i]], "@", version)
+  package_at <- paste0(known$npm[[i]], "@", version)
   target <- file.path(dir, sub("^@", "", gsub("/", "-", known$npm[[i]])))
   dir.create(target)
-  out <- suppressWarnings(system2("npm", c("pack", "--prefer-offline", "--silent", "--pack-destination", shQuote(target), spec),
+  out <- suppressWarnings(system2("npm", c("pack", "--prefer-offline", "--silent", "--pack-destination", shQuote(target), package_at),
                                   stdout = TRUE, stderr = TRUE))
   tgz <- list.files(target, "[.]tgz$", full.names = TRUE)
-  if (!length(tgz)) stop("npm pack ", spec, " failed:\n", paste(out, collapse = "\n"))
+  if (!length(tgz)) stop("npm pack ", package_at, " failed:\n", paste(out, collapse = "\n"))
   utils::untar(tgz[[1]], exdir = target)
   unlink(tgz)
   # Only what the pages load, and the licence.
@@ -54,10 +54,10 @@ for (i in seq_len(nrow(known))) {
     # The file the page loads, as the package ships it (fuse.js loads the
     # unminified build, under the same name).
     rel <- file.path(basename(target), "package", known$folder[[i]], h[[4]])
-    if (!file.exists(file.path(dir, rel))) stop(spec, " has no ", file.path(known$folder[[i]], h[[4]]))
+    if (!file.exists(file.path(dir, rel))) stop(package_at, " has no ", file.path(known$folder[[i]], h[[4]]))
     files <- rbind(files, data.frame(name = h[[4]], path = rel))
   }
-  message("site assets: ", spec, " (", paste(vapply(hit, `[[`, "", 4), collapse = ", "), ")")
+  message("site assets: ", package_at, " (", paste(vapply(hit, `[[`, "", 4), collapse = ", "), ")")
 }
 if (any(grepl("bootstrap-toc", urls, fixed = TRUE))) {
   file.copy(file.path(".ci", "site-toc.js"), file.path(dir, "bootstrap-toc.min.js"))
