@@ -36,8 +36,11 @@ SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R man/*.Rd src/*.cpp src/*.h src
 install: $(INSTALLED)
 	@echo "tarnbeck $(VERSION) $(if $(JUST_INSTALLED),installed,is up to date) in $(TARGET_LIB)"
 
+# Without LIB, said here, where something is installed, rather than by every
+# target: make clean and make build install nothing into it.
 $(INSTALLED): $(SOURCES) $(wildcard $(TARGET_LIB)/Rcpp/DESCRIPTION) | deps
 	$(eval JUST_INSTALLED := yes)
+	$(if $(LIB),,@echo "make: no LIB given; installing into $(TARGET_LIB) (the first writable library R searches, else your personal one); LIB=/path/to/library chooses another")
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
 	touch '$@'
 
@@ -105,7 +108,13 @@ readme-check: install
 	$(RSCRIPT) .ci/deps.R --into-lib --needs=readme
 	bash .ci/readme.sh check '$(TARGET_LIB)'
 
-build:
+# R CMD build installs the package to build the vignette, which knitr and
+# rmarkdown render with pandoc: the R packages are installed when missing,
+# pandoc is system software and only looked for.
+build: deps
+	$(RSCRIPT) .ci/deps.R knitr rmarkdown
+	@$(RSCRIPT) -e 'quit(status = !rmarkdown::pandoc_available("1.12.3"))' || \
+	  { echo "make build needs pandoc (1.12.3 or later) to build the vignette: it is system software, not an R package (Debian: apt-get install pandoc)" >&2; exit 1; }
 	$(R) CMD build --no-manual .
 
 check:
@@ -127,14 +136,16 @@ gctorture: install
 	TARNBECK_GCTORTURE=true $(RSCRIPT) .ci/test.R tests/testthat gctorture
 
 # Peak memory in fresh processes first, then the timings and the report,
-# the cost of one call, README's cluster example and its interrupt paths.
+# the cost of one call, README's cluster example and its interrupt paths,
+# each script's time in seconds after it. Pin it to idle cores for steady
+# timings (taskset -c 12-14 make bench).
 bench: install
 	$(RSCRIPT) .ci/deps.R --needs=bench
-	$(RSCRIPT) bench/memory.R
-	$(RSCRIPT) bench/run.R
-	$(RSCRIPT) bench/per-call.R
-	$(RSCRIPT) bench/parallel.R
-	$(RSCRIPT) bench/interrupts.R
+	@for script in memory run per-call parallel interrupts; do \
+	  start=$$(date +%s); echo "$(RSCRIPT) bench/$$script.R"; \
+	  $(RSCRIPT) bench/$$script.R || exit 1; \
+	  echo "bench/$$script.R: $$(($$(date +%s) - start)) s"; \
+	done
 
 # The figures and bench/RESULTS.md again from the committed CSV files,
 # without timing anything.

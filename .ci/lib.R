@@ -8,8 +8,5 @@ lib <- if (length(writable) > 0) writable[[1]] else {
   dir.create(user, recursive = TRUE, showWarnings = FALSE)
   user
 }
-lib <- normalizePath(lib)
-# Said on the error stream, as make reads the library from the output.
-why <- if (length(writable) > 0) "the first writable library R searches" else "your personal library"
-message("make: no LIB given; installing into ", lib, " (", why, "); LIB=/path/to/library chooses another")
-cat(lib)
+# Only printed: the Makefile says where it installs when it installs.
+cat(normalizePath(lib))

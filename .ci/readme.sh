@@ -9,7 +9,11 @@
 # check: fails when README.md is not what knit makes, when one of the
 # ```r chunks of README.md, run alone in another such session, does not
 # print what README.md shows under it (the #> lines), or when one of its
-# tables shows raw scientific notation or more than 25 rows.
+# tables shows raw scientific notation or more than 25 rows, or when one of
+# its calls of the package's functions names an argument the function does
+# not have (.ci/calls.R), or when its figure's caption quotes numbers the
+# figure does not show or two scripts time one call differently
+# (.ci/figures.R).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -43,6 +47,8 @@ case $mode in
       echo "README.md is not what make readme makes from README.Rmd: run make readme and commit the result" >&2
       status=1
     fi
+    Rscript .ci/calls.R README.md || status=1
+    Rscript .ci/figures.R README.md || status=1
     tables=$(fresh_r tables README.md) || status=1
     chunks=$(fresh_r count README.md)
     for i in $(seq 1 "$chunks"); do

@@ -1,14 +1,18 @@
-# Usage: Rscript .ci/site-check.R SITE SCREENSHOTS
+# Usage: Rscript .ci/site-check.R SITE SCREENSHOTS [DOM]
 # The checks of a built site that need no browser (.ci/site-check.sh takes
 # the screenshots first):
 # * every PNG in SCREENSHOTS holds more than one colour;
 # * every internal link, image, stylesheet and script of every page resolves
-#   to a file of the site (and an anchor to an id of its page), and every
-#   page loads Bootstrap's stylesheet from the site;
+#   to a file of the site (and an anchor to an id of its page), every page
+#   loads Bootstrap's stylesheet from the site, and no page loads a script
+#   or a stylesheet from the network;
 # * every reference page has examples and shows their output, and none an error;
 # * no table of any page shows a number in raw scientific notation (2.6e-06)
 #   or has more rows than a screen shows (25): a table for readers is
-#   formatted and short.
+#   formatted and short;
+# * in DOM, a page as the browser left it once its scripts had run, the
+#   table of contents has links, the examples copy buttons, the search box
+#   is autocomplete.js's, and the searched word is marked.
 # Prints what it found and exits non-zero on the first kind of failure.
 args <- commandArgs(trailingOnly = TRUE)
 site <- normalizePath(args[[1]], mustWork = TRUE)
@@ -52,6 +56,11 @@ for (page in pages) {
                image = addresses("//img", "src"), script = addresses("//script[@src]", "src"),
                source = addresses("//source[@src]", "src"))
   refs <- data.frame(kind = rep(names(refs), lengths(refs)), url = unlist(refs, use.names = FALSE))
+  # What a page runs or is styled by comes with the site: without a network,
+  # a script from elsewhere leaves its table of contents, search or copy
+  # buttons dead.
+  loaded <- c(addresses("//script[@src]", "src"), addresses("//link[@rel='stylesheet']", "href"))
+  for (url in loaded[grepl("^(https?:)?//", loaded)]) problem(where, ": loads ", url, " from the network")
   for (i in seq_len(nrow(refs))) {
     url <- refs$url[[i]]
     if (is.na(url) || !nzchar(url)) {
@@ -128,6 +137,24 @@ for (page in pages) {
   }
 }
 cat(sprintf("%d tables checked for more than %d rows or raw scientific notation\n", tables, max_rows))
+
+# ---- Scripts run ------------------------------------------------------------
+# The page the browser left once its scripts had run (third argument):
+# "On this page" filled, a copy button on each example, the search box made,
+# and, as the page was opened from a search (?q=interleave), the words found
+# marked.
+if (length(args) >= 3) {
+  dom <- xml2::read_html(args[[3]])
+  count <- function(xpath) length(xml2::xml_find_all(dom, xpath))
+  scripted <- c(
+    `links in "On this page"` = count("//nav[@id='toc']//a[@href]"),
+    `copy buttons` = count("//button[contains(@class, 'btn-copy-ex')]"),
+    `search boxes made by autocomplete.js` = count("//*[contains(@class, 'algolia-autocomplete')]"),
+    `words of the search ("interleave") marked by mark.js` = count("//mark[@data-markjs]")
+  )
+  cat("articles/tarnbeck.html once its scripts ran:", paste(scripted, names(scripted), collapse = ", "), "\n")
+  for (what in names(scripted)[scripted == 0]) problem("articles/tarnbeck.html, its scripts run: no ", what)
+}
 
 if (length(problems)) {
   cat("\n", length(problems), " problems:\n", paste0("  ", problems, "\n"), sep = "")

@@ -7,7 +7,11 @@
 # site with .ci/site-check.R: the screenshots are not blank, every internal
 # link and image of every page is a file of the site, Bootstrap's stylesheet
 # among them, every reference page shows its examples' output, and no table
-# holds raw scientific notation or more than a screenful of rows.
+# holds raw scientific notation or more than a screenful of rows. Before the
+# build, .ci/calls.R: every call of the package's functions on the home page,
+# the vignette and the articles names only arguments the function has; and
+# .ci/figures.R: the home page's caption quotes its figure's own numbers, and
+# bench/run.R and bench/per-call.R agree on one call on three strings.
 #
 # Leaves in check/site/ (TARNBECK_SITE_CHECK_OUT): build.log, the built site
 # in site/ and the screenshots in screenshots/. Under make, the clone's make
@@ -44,6 +48,10 @@ if $as_root && unshare --net true 2> /dev/null; then offline="unshare --net"; fi
 head=$(git rev-parse HEAD)
 git clone -q --no-checkout "$root" "$tmp/clone"
 git -C "$tmp/clone" checkout -q --detach "$head"
+# The pages' calls of the package's functions, with the arguments they have;
+# the home page's figure and its caption, and one call timed by two scripts.
+(cd "$tmp/clone" && Rscript .ci/calls.R README.md vignettes/*.Rmd vignettes/articles/*.Rmd &&
+  Rscript .ci/figures.R README.md)
 echo "building the site of $(git log -1 --format='%h %s' "$head" | cut -c1-72) in a fresh clone"
 start=$(date +%s)
 if ! TARNBECK_SITE_OFFLINE=$([ -n "$offline" ] && echo true) make -C "$tmp/clone" site > "$out/build.log" 2>&1; then
@@ -76,7 +84,18 @@ shoot reference-index reference/index.html
 shoot function-page reference/paste_collapse.html 2500
 shoot benchmarks articles/benchmarks.html
 shoot getting-started articles/tarnbeck.html
-echo "screenshots: $((($(date +%s) - built))) s, in $out/screenshots"
+# The Getting started page as the browser leaves it once its scripts have
+# run (with no network, when there is none for the browser), opened as a
+# search result for "interleave" is: .ci/site-check.R looks there for the
+# table of contents, the copy buttons, the search box and the words marked.
+if ! timeout 120 $offline chromium "${flags[@]}" --virtual-time-budget=5000 --dump-dom \
+    "file://$out/site/articles/tarnbeck.html?q=interleave" > "$out/getting-started.dom.html" 2> "$tmp/chromium.log" ||
+  [ ! -s "$out/getting-started.dom.html" ]; then
+  cat "$tmp/chromium.log"
+  echo "chromium could not load articles/tarnbeck.html" >&2
+  exit 1
+fi
+echo "screenshots and the page's scripts run: $((($(date +%s) - built))) s, in $out/screenshots"
 
-Rscript .ci/site-check.R "$out/site" "$out/screenshots"
+Rscript .ci/site-check.R "$out/site" "$out/screenshots" "$out/getting-started.dom.html"
 echo "make site-check: $(($(date +%s) - start)) s"

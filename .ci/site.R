@@ -19,3 +19,32 @@ for (f in list.files("docs", "[.]html$", recursive = TRUE, full.names = TRUE)) {
   kept <- gsub('<script src="[^"]*mathjax[^"]*"[^>]*></script>', "", kept, ignore.case = TRUE)
   if (!identical(kept, html)) writeLines(kept, f, useBytes = TRUE)
 }
+
+# The scripts and stylesheets the pages load from the network, served with
+# the site instead (.ci/site-assets.R fetched them into
+# TARNBECK_SITE_ASSETS): without a network, "On this page", search and the
+# copy buttons work all the same. The integrity hashes go with the
+# addresses: the files are npm's builds of the same versions.
+assets <- Sys.getenv("TARNBECK_SITE_ASSETS")
+if (nzchar(assets)) {
+  files <- utils::read.delim(file.path(assets, "files.tsv"), colClasses = "character")
+  served <- file.path("docs", "deps", "site-assets")
+  dir.create(served, recursive = TRUE)
+  for (f in setdiff(list.files(assets), "files.tsv")) file.copy(file.path(assets, f), served, recursive = TRUE)
+  escape <- function(x) gsub("([][{}()+*^$|\\\\?.])", "\\\\\\1", x)
+  for (page in list.files("docs", "[.]html$", recursive = TRUE, full.names = TRUE)) {
+    html <- readLines(page, encoding = "UTF-8", warn = FALSE)
+    kept <- html
+    depth <- lengths(strsplit(dirname(sub("^docs/?", "", page)), "/", fixed = TRUE))
+    prefix <- if (dirname(sub("^docs/?", "", page)) == ".") "" else strrep("../", depth)
+    for (i in seq_len(nrow(files))) {
+      local <- paste0(prefix, "deps/site-assets/", files$path[[i]])
+      name <- escape(files$name[[i]])
+      kept <- gsub(sprintf('<script src="https?://[^"]*/%s"[^>]*></script>', name),
+                   sprintf('<script src="%s"></script>', local), kept)
+      kept <- gsub(sprintf('<link rel="stylesheet" href="https?://[^"]*/%s"[^>]*>', name),
+                   sprintf('<link rel="stylesheet" href="%s">', local), kept)
+    }
+    if (!identical(kept, html)) writeLines(kept, page, useBytes = TRUE)
+  }
+}

@@ -5,6 +5,9 @@
 # this runs as root on Debian, else CRAN's; the packages the articles run
 # are DESCRIPTION's Config/Needs/website.
 #
+# The scripts and stylesheets that pkgdown's pages would load from the
+# network are fetched with npm first and served with the site.
+#
 # The build itself needs no network (see .ci/site.R): Debian's pkgdown 2.0.7
 # writes Bootstrap into the site, while CRAN's current one (2.2.1 as this is
 # written) fetches some of its assets while building, so it builds offline
@@ -32,6 +35,20 @@ if ! Rscript -e 'quit(status = !rmarkdown::pandoc_available("1.12.3"))'; then
     exit 1
   fi
 fi
+
+# The scripts and stylesheets pkgdown's pages load from the network, fetched
+# with npm (from its cache when there is no network) and served with the
+# site (.ci/site-assets.R, .ci/site.R).
+if ! command -v npm > /dev/null; then
+  if debian_root; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+  else
+    echo "make site needs npm, to serve the pages' scripts with the site: install it (Debian: apt-get install npm), then run make site again" >&2
+    exit 1
+  fi
+fi
+export TARNBECK_SITE_ASSETS=$PWD/.lib/site-assets
+Rscript .ci/site-assets.R "$TARNBECK_SITE_ASSETS"
 
 if [ "${TARNBECK_SITE_OFFLINE:-}" = true ]; then
   unshare --net true || { echo "TARNBECK_SITE_OFFLINE=true needs unshare --net (root)" >&2; exit 1; }

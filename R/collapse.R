@@ -2,9 +2,10 @@
 #'
 #' Joins the strings of `x`, in order, with `collapse` between neighbours,
 #' as `paste(x, collapse = collapse)` does, with missing strings joined as
-#' the text `"NA"`. From a few dozen strings on it takes less time than
-#' [paste()]; on a handful of strings it takes more, because every call also
-#' enters and leaves R's random-number scope (see "Random-number state").
+#' the text `"NA"`. On long vectors it takes less time than [paste()]; on a
+#' handful of strings it takes more, because every call also enters and
+#' leaves R's random-number scope (see "Random-number state"). The README
+#' gives the size from which it was faster where it was measured.
 #'
 #' A missing string is joined as the two characters `"NA"`, so the result is
 #' never `NA`. An empty vector gives `""`. Names play no part. When `x` has

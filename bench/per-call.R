@@ -1,11 +1,16 @@
 # What one call costs, as a user meets it: small inputs, where the fixed cost
 # of a call outweighs the work. Each round is a fresh R process, and every
-# time includes the garbage collections the calls cause (bench::mark with
-# filter_gc = FALSE, time per call = total time / calls). A round measures
+# time includes the garbage collections the calls cause: batches of calls
+# timed as bench/run.R times them (bench/timing.R), so that the two scripts
+# give one figure for one call; a round's figure is the median of its
+# batches. (bench::mark's own time per iteration, a tenth of a microsecond
+# or more, made this script read higher than bench/run.R.) A round measures
 #
 #   * one call on three strings: paste_collapse() and paste(), beside a .Call
 #     routine that does nothing and one that only enters and leaves R's
 #     random-number scope (bench/scope.c), as every tarnbeck routine does;
+#   * the same three calls (but the empty one) with RNGkind("L'Ecuyer-CMRG"),
+#     whose state R saves at far less cost than the default generator's;
 #   * a loop of 10^6 calls on three strings, timed with system.time();
 #   * paste_collapse() and paste() on 3 to 1,000 strings, and from that the
 #     break-even size: the smallest from which paste_collapse() is faster at
@@ -46,10 +51,13 @@ one_round <- function(out) {
     rows[[length(rows) + 1]] <<- data.frame(measure = measure, size = size, contender = contender,
                                             seconds = seconds)
   }
-  per_call <- function(m) as.numeric(m$total_time) / m$n_itr
+  source(file.path("bench", "timing.R"))
+  # Seconds per call of each named expression, the median of its batches.
   mark <- function(..., min_time = 0.3) {
-    bench::mark(..., filter_gc = FALSE, check = FALSE, memory = FALSE, min_time = min_time,
-                max_iterations = 1e7, time_unit = "s")
+    exprs <- as.list(substitute(list(...)))[-1]
+    env <- parent.frame()
+    fns <- lapply(exprs, function(e) eval(call("function", NULL, e), env))
+    stats::setNames(apply(alternate(fns, min_time), 2, stats::median), names(exprs))
   }
   strings <- function(n) {
     vapply(sample(5:20, n, replace = TRUE), function(k) paste(sample(letters, k, TRUE), collapse = ""), "")
@@ -59,7 +67,20 @@ one_round <- function(out) {
   m <- mark(`paste_collapse()` = paste_collapse(x, "-"), `paste()` = paste(x, collapse = "-"),
             `.Call() doing nothing` = .Call(nothing, x), `.Call() entering the random-number scope` = .Call(rng, x),
             min_time = 0.5)
-  keep("one call", 3, names(m$expression), per_call(m))
+  keep("one call", 3, names(m), unname(m))
+
+  # Most of that fixed cost is R saving the generator's state when the call
+  # leaves the random-number scope: with the default Mersenne-Twister, its
+  # 625 integers are copied into a new vector on every call. A generator with
+  # a small state makes that cheap; measured last, as RNGkind() changes the
+  # state for the rest of the round.
+  keep_lecuyer <- function() {
+    old <- RNGkind("L'Ecuyer-CMRG")
+    on.exit(RNGkind(old[[1]]))
+    m <- mark(`paste_collapse()` = paste_collapse(x, "-"), `paste()` = paste(x, collapse = "-"),
+              `.Call() entering the random-number scope` = .Call(rng, x), min_time = 0.5)
+    keep("one call, L'Ecuyer-CMRG generator", 3, names(m), unname(m))
+  }
 
   keep("loop of 10^6 calls", 3, "paste_collapse()",
        system.time(for (i in seq_len(1e6)) paste_collapse(x, "-"))[["elapsed"]])
@@ -69,15 +90,16 @@ one_round <- function(out) {
   for (n in c(3, 5, 10, 15, 20, 30, 50, 100, 300, 1000)) {
     s <- strings(n)
     m <- mark(`paste_collapse()` = paste_collapse(s, ","), `paste()` = paste(s, collapse = ","))
-    keep("by size", n, names(m$expression), per_call(m))
+    keep("by size", n, names(m), unname(m))
   }
 
   for (n in c(1, 3, 30)) {
     l <- replicate(n, c("a", "", "bc", "d"), simplify = FALSE)
     m <- mark(`remove_empty_strings()` = remove_empty_strings(l),
               `lapply([nzchar])` = lapply(l, function(v) v[nzchar(v)]))
-    keep("list of short vectors", n, names(m$expression), per_call(m))
+    keep("list of short vectors", n, names(m), unname(m))
   }
+  keep_lecuyer()
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[[1]]),
                   error = function(e) R.version$arch, warning = function(w) R.version$arch)
   utils::write.csv(cbind(do.call(rbind, rows), r_version = format(getRversion()), machine = cpu,

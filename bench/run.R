@@ -3,7 +3,8 @@
 # 3 elements to a million. Writes bench/results.csv, the figures
 # man/figures/speedup.png (every operation), man/figures/README-speedup.png
 # (four of them, for the README) and bench/floor.png, the words drawn on them
-# in bench/figures.csv, and bench/RESULTS.md (with the peak-memory table of
+# in bench/figures.csv and the numbers in bench/figure-labels.csv, and
+# bench/RESULTS.md (with the peak-memory table of
 # bench/memory.R, when bench/memory.csv is there).
 #
 #   Rscript bench/run.R            (or: make bench, which runs both)
@@ -24,6 +25,7 @@
 # median over the rounds with the interquartile range.
 
 source(file.path("bench", "common.R"))
+source(file.path("bench", "timing.R"))
 suppressPackageStartupMessages(library(bench))
 message("tarnbeck ", packageVersion("tarnbeck"), " from ", find.package("tarnbeck"))
 
@@ -32,6 +34,26 @@ floors <- load_floors()
 
 # ---- Workloads ------------------------------------------------------------------
 
+# Each workload's input is made just before it is timed and let go after, so
+# that every workload runs in a heap that holds its own input and little
+# else, as a user's session with one such input does (and as
+# bench/per-call.R's fresh processes do): the collections that the calls
+# cause then cost what they cost there, not what they cost in a heap holding
+# every workload's input at once.
+pending <- list()
+later <- function(operations, expr) {
+  vars <- mget(intersect(c("n", "k"), ls(parent.frame())), envir = parent.frame())
+  pending[[length(pending) + 1]] <<- list(operations = operations, vars = vars, expr = substitute(expr))
+}
+# The workloads one `later()` block makes, its input from a seed of its own,
+# so that timing some operations alone (TARNBECK_BENCH_ONLY) times the same
+# inputs as a whole run.
+build <- function(i) {
+  workloads <<- list()
+  set.seed(20261222 + i)
+  eval(pending[[i]]$expr, list2env(pending[[i]]$vars, parent = globalenv()))
+  workloads
+}
 workloads <- list()
 # `main`: the workload stands for its operation at its size in the summary
 # and the figure.
@@ -43,9 +65,7 @@ add <- function(operation, size, label, tarnbeck, floor, peers, reference, main 
 }
 count <- function(n) format(n, big.mark = ",", scientific = FALSE)
 
-set.seed(20261222)
-
-for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
+for (n in c(3, 1e3, 1e4, 1e5, 1e6)) later("paste_collapse", {
   x <- make_strings(n)
   add("paste_collapse", n, sprintf("%s strings", count(n)),
       function() paste_collapse(x, ","),
@@ -54,7 +74,7 @@ for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
            `stri_flatten(stri_replace_na())` = function() stri_flatten(stri_replace_na(x), ",")),
       function() ref_collapse(x, ","))
 })
-for (n in c(1e3, 1e5)) local({
+for (n in c(1e3, 1e5)) later("paste_collapse (no NA)", {
   x <- make_strings(n, na = 0)
   add("paste_collapse (no NA)", n, sprintf("%s strings, no NA", count(n)),
       function() paste_collapse(x, ","),
@@ -64,7 +84,7 @@ for (n in c(1e3, 1e5)) local({
       function() ref_collapse(x, ","), main = FALSE)
 })
 
-for (n in c(3, 1e3, 1e4, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) later("paste_collapse_list", {
   l <- make_list(n, sample(1:5, n, replace = TRUE))
   add("paste_collapse_list", n, sprintf("%s vectors of 1-5", count(n)),
       function() paste_collapse_list(l, ","),
@@ -73,7 +93,7 @@ for (n in c(3, 1e3, 1e4, 1e5)) local({
            `stri_join_list(lapply(stri_replace_na))` = function() stri_join_list(lapply(l, stri_replace_na), sep = ",")),
       function() vapply(l, ref_collapse, "", sep = ","))
 })
-for (n in c(1e3, 1e5)) local({
+for (n in c(1e3, 1e5)) later("paste_collapse_list (no NA)", {
   l <- make_list(n, sample(1:5, n, replace = TRUE), na = 0)
   add("paste_collapse_list (no NA)", n, sprintf("%s vectors of 1-5, no NA", count(n)),
       function() paste_collapse_list(l, ","),
@@ -83,7 +103,7 @@ for (n in c(1e3, 1e5)) local({
       function() vapply(l, ref_collapse, "", sep = ","), main = FALSE)
 })
 
-for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
+for (n in c(3, 1e3, 1e4, 1e5, 1e6)) later("interleave_strings", {
   x <- make_strings(ceiling(n / 2))
   y <- make_strings(floor(n / 2))
   add("interleave_strings", n, sprintf("%s strings", count(n)),
@@ -95,7 +115,7 @@ for (n in c(3, 1e3, 1e4, 1e5, 1e6)) local({
       function() ref_interleave(x, y))
 })
 
-for (n in c(3, 1e3, 1e4, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) later("interleave_string_list", {
   lx <- sample(0:10, n, replace = TRUE)
   ly <- pmax(0L, lx + sample(-1:1, n, replace = TRUE))
   x <- make_list(n, lx)
@@ -108,7 +128,7 @@ for (n in c(3, 1e3, 1e4, 1e5)) local({
       function() Map(ref_interleave, x, y, USE.NAMES = FALSE))
 })
 
-for (n in c(2, 1e3, 1e4, 1e5, 1e6)) local({
+for (n in c(2, 1e3, 1e4, 1e5, 1e6)) later("correct_interleave", {
   x <- make_strings(n / 2)
   y <- make_strings(n / 2)
   target <- ref_collapse(ref_interleave(y, x), "")
@@ -119,7 +139,7 @@ for (n in c(2, 1e3, 1e4, 1e5, 1e6)) local({
       function() ref_correct(target, x, y))
 })
 
-for (n in c(3, 1e3, 1e4, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) later("correct_interleave_list", {
   lx <- sample(0:10, n, replace = TRUE)
   ly <- pmax(0L, lx + sample(-1:1, n, replace = TRUE))
   x <- make_list(n, lx)
@@ -141,7 +161,7 @@ nth_v <- function(v, k, na) {
   i <- if (k >= 0) k else length(v) + k + 1
   if (i >= 1 && i <= length(v)) v[[i]] else na
 }
-for (n in c(3, 1e3, 1e4, 1e5)) for (k in if (n == 1e5) c(-1L, 3L) else -1L) local({
+for (n in c(3, 1e3, 1e4, 1e5)) for (k in if (n == 1e5) c(-1L, 3L) else -1L) later(c("nth_elem_num", "nth_elem_chr"), {
   lens <- sample(0:10, n, replace = TRUE)
   num <- lapply(lens, function(m) runif(m))
   chr <- make_list(n, lens)
@@ -167,14 +187,14 @@ remove_peers <- function(l) {
        `lapply(stri_remove_empty)` = function() lapply(l, stri_remove_empty),
        `unlist/split` = function() vec_remove_empty(l))
 }
-for (n in c(3, 1e3, 1e4, 1e5)) local({
+for (n in c(3, 1e3, 1e4, 1e5)) later("remove_empty_strings", {
   l <- with_empties(make_list(n, sample(0:10, n, replace = TRUE)), 0.2)
   add("remove_empty_strings", n, sprintf("%s vectors, 20%% empty", count(n)),
       function() remove_empty_strings(l),
       function() floors$remove_empty_strings(l),
       remove_peers(l), function() lapply(l, ref_remove_empty))
 })
-for (n in c(1e3, 3e3, 1e4, 3e4, 1e5, 1e6)) local({
+for (n in c(1e3, 3e3, 1e4, 3e4, 1e5, 1e6)) later("remove_empty_strings (one long vector)", {
   l <- with_empties(list(make_strings(n)), 0.9)
   add("remove_empty_strings (one long vector)", n, sprintf("1 vector of %s, 90%% empty", count(n)),
       function() remove_empty_strings(l),
@@ -184,43 +204,23 @@ for (n in c(1e3, 3e3, 1e4, 3e4, 1e5, 1e6)) local({
 
 # ---- Timing -------------------------------------------------------------------------
 
-# Seconds per call of each of `fns`: rounds of one sample each, in a new
-# random order every round, until `budget` seconds have passed (at least 5
-# rounds). A sample runs enough calls to last about a millisecond.
-alternate <- function(fns, budget) {
-  reps <- vapply(fns, function(f) {
-    t0 <- hires_time(); f(); t <- hires_time() - t0
-    max(1, min(1e4, floor(1e-3 / max(t, 1e-7))))
-  }, numeric(1))
-  samples <- list()
-  start <- hires_time()
-  repeat {
-    round <- numeric(length(fns))
-    for (j in sample(length(fns))) {
-      f <- fns[[j]]
-      t0 <- hires_time()
-      for (r in seq_len(reps[[j]])) f()
-      round[[j]] <- (hires_time() - t0) / reps[[j]]
-    }
-    samples[[length(samples) + 1]] <- round
-    if (length(samples) >= 5 && hires_time() - start > budget) break
-    if (length(samples) >= 200) break
-  }
-  do.call(rbind, samples)
-}
-
 rows <- list()
 csv <- file.path("bench", "results.csv")
-operations <- unique(vapply(workloads, `[[`, "", "operation"))
+operations <- unique(unlist(lapply(pending, `[[`, "operations")))
 only <- strsplit(Sys.getenv("TARNBECK_BENCH_ONLY"), ",", fixed = TRUE)[[1]]
+to_time <- seq_along(pending)
 if (length(only)) {
   if (!all(only %in% operations)) stop("no such operation: ", paste(setdiff(only, operations), collapse = ", "))
-  workloads <- Filter(function(w) w$operation %in% only, workloads)
+  to_time <- Filter(function(i) any(pending[[i]]$operations %in% only), to_time)
 }
 # TARNBECK_BENCH_REPORT_ONLY=true (make bench-plot): redo the figures and the
 # report from bench/results.csv without timing anything.
-if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true")) workloads <- list()
-for (w in workloads) {
+if (identical(Sys.getenv("TARNBECK_BENCH_REPORT_ONLY"), "true")) to_time <- integer()
+for (i in to_time) for (w in build(i)) {
+  if (length(only) && !w$operation %in% only) next
+  # The garbage of the inputs made so far is collected before the timing,
+  # not by the first calls timed.
+  invisible(gc())
   message(w$operation, ": ", w$label)
   expected <- w$tarnbeck()
   if (!identical(w$reference(), expected)) stop("tarnbeck differs from the plain R version on ", w$operation, ", ", w$label)
@@ -305,19 +305,24 @@ floor_ratio_lines <- function(op) {
   list(`C floor` = data.frame(size = d$size, ratio = d$floor / d$tarnbeck))
 }
 
-# ops: the panels, ncol of them a row, each panel_px pixels wide.
+# ops: the panels, two a row, each 420 pixels wide: shown at the width of a
+# page's text (about 700 pixels), the smallest words are about 11 pixels
+# high. Returns
+# the numbers drawn on each panel, as they are written there.
 panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 1,
                    ticks = c(0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500),
-                   ops = figure_ops, ncol = 4, panel_px = 450, xlab = size_axis) {
+                   ops = figure_ops, ncol = 2, panel_px = 420, xlab = size_axis) {
   all <- lapply(ops, lines_of)
   ratios <- unlist(lapply(all, function(l) unlist(lapply(l, `[[`, "ratio"))))
-  ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.45, 2.2)
+  ylim <- range(c(ratios, 1), na.rm = TRUE) * c(0.3, 2.2)
   ncol <- min(ncol, length(ops))
-  top <- if (nzchar(heading)) 3.6 else 0.4
-  grDevices::png(file, width = panel_px * ncol, height = 380 * ceiling(length(ops) / ncol) + 40 + 22 * top, res = 110)
+  note_lines <- if (nzchar(note)) strwrap(note, 90) else character()
+  top <- if (nzchar(heading)) 2.6 + length(note_lines) else 0.4
+  grDevices::png(file, width = panel_px * ncol, height = 360 * ceiling(length(ops) / ncol) + 40 + 22 * top, res = 110)
   on.exit(grDevices::dev.off())
   graphics::par(mfrow = c(ceiling(length(ops) / ncol), ncol), mar = c(3.4, 3.4, 2.2, 0.6),
-                oma = c(1.6, 1.6, top, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.8)
+                oma = c(1.6, 1.6, top, 0), mgp = c(2, 0.55, 0), las = 1, cex.axis = 0.9)
+  drawn <- list()
   for (k in seq_along(ops)) {
     op <- ops[[k]]
     l <- all[[k]]
@@ -339,18 +344,25 @@ panels <- function(file, lines_of, ylab, heading, note, legend = TRUE, digits = 
     low <- do.call(rbind, l)
     low <- low[!is.na(low$ratio), ]
     low <- do.call(rbind, lapply(split(low, low$size), function(s) s[which.min(s$ratio), ]))
-    graphics::text(low$size, low$ratio, sprintf("%.*f", digits, low$ratio), pos = 1, cex = 0.7, col = "grey15")
+    graphics::text(low$size, low$ratio, sprintf("%.*f", digits, low$ratio), pos = 1, cex = 0.9, col = "grey15")
     # tarnbeck's own median time at each size.
-    graphics::text(d$size, ylim[[1]] * 1.25, short_time(d$tarnbeck), cex = 0.7, col = "grey35")
+    graphics::text(d$size, ylim[[1]] * 1.25, short_time(d$tarnbeck), cex = 0.9, col = "grey35")
     if (legend) {
       graphics::legend("topleft", legend = names(l), col = peer_colours[seq_along(l)], pch = 18 + seq_along(l),
-                       lwd = 1.8, cex = 0.68, bty = "n", inset = c(0, 0))
+                       lwd = 1.8, cex = 0.9, bty = "n", inset = c(0, 0))
     }
+    drawn[[k]] <- rbind(
+      data.frame(file = file, panel = op, size = low$size, what = "ratio", label = sprintf("%.*f", digits, low$ratio)),
+      data.frame(file = file, panel = op, size = d$size, what = "tarnbeck's time", label = short_time(d$tarnbeck))
+    )
   }
-  graphics::mtext(xlab, side = 1, outer = TRUE, cex = 0.8)
-  graphics::mtext(ylab, side = 2, outer = TRUE, cex = 0.8, las = 0)
-  graphics::mtext(heading, outer = TRUE, line = 2)
-  graphics::mtext(note, outer = TRUE, line = 0.6, cex = 0.8, col = "grey25")
+  graphics::mtext(xlab, side = 1, outer = TRUE, cex = 0.85)
+  graphics::mtext(ylab, side = 2, outer = TRUE, cex = 0.85, las = 0)
+  graphics::mtext(heading, outer = TRUE, line = 1.2 + length(note_lines))
+  for (i in seq_along(note_lines)) {
+    graphics::mtext(note_lines[[i]], outer = TRUE, line = 0.4 + length(note_lines) - i, cex = 0.85, col = "grey25")
+  }
+  do.call(rbind, drawn)
 }
 # Every figure's words are kept in bench/figures.csv as well, so that the
 # pages that show a figure describe it in the words drawn on it.
@@ -371,11 +383,16 @@ figures <- data.frame(
 readme_ops <- intersect(c("paste_collapse", "paste_collapse_list", "interleave_strings", "remove_empty_strings"), figure_ops)
 figures$panels[[2]] <- paste(readme_ops, collapse = "; ")
 dir.create(file.path("man", "figures"), recursive = TRUE, showWarnings = FALSE)
-with(figures[1, ], panels(file, peer_lines, y_axis, title, paste0(note, "; (no NA): inputs without missing strings")))
-with(figures[2, ], panels(file, peer_lines, y_axis, "", "", ops = readme_ops, ncol = 2, panel_px = 520))
-with(figures[3, ], panels(file, floor_ratio_lines, y_axis, title, note, legend = FALSE, digits = 2,
-                          ticks = c(0.5, 0.67, 0.8, 1, 1.25, 1.5, 2)))
+drawn <- rbind(
+  with(figures[1, ], panels(file, peer_lines, y_axis, title, paste0(note, "; (no NA): inputs without missing strings"))),
+  with(figures[2, ], panels(file, peer_lines, y_axis, "", "", ops = readme_ops)),
+  with(figures[3, ], panels(file, floor_ratio_lines, y_axis, title, note, legend = FALSE, digits = 2,
+                            ticks = c(0.5, 0.67, 0.8, 1, 1.25, 1.5, 2)))
+)
 utils::write.csv(figures, file.path("bench", "figures.csv"), row.names = FALSE)
+# The numbers drawn on each panel, as written there, so that a page quoting a
+# figure can be checked against the figure itself.
+utils::write.csv(drawn, file.path("bench", "figure-labels.csv"), row.names = FALSE)
 
 # ---- RESULTS.md ---------------------------------------------------------------------------
 

@@ -25,6 +25,14 @@ Every function of the package enters and leaves R's random-number scope,
 as compiled code that may draw random numbers does. When \code{.Random.seed}
 is not in the global environment yet, a call puts it there, seeded as
 \code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+
+Leaving the scope, R saves the generator's state, and that is much of
+what a call on a few strings costs: with R's default generator,
+Mersenne-Twister, \code{.Random.seed} is 626 integers, copied into a new
+vector on every call. Code that calls these functions in a tight loop on tiny
+vectors pays less with a generator of small state, such as
+\code{RNGkind("L'Ecuyer-CMRG")}, where the stream of random numbers does not
+matter (it changes what later draws give). The README gives the times.
 }
 
 \examples{

@@ -22,9 +22,10 @@ A character vector of length one.
 \description{
 Joins the strings of \code{x}, in order, with \code{collapse} between neighbours,
 as \code{paste(x, collapse = collapse)} does, with missing strings joined as
-the text \code{"NA"}. From a few dozen strings on it takes less time than
-\code{\link[=paste]{paste()}}; on a handful of strings it takes more, because every call also
-enters and leaves R's random-number scope (see "Random-number state").
+the text \code{"NA"}. On long vectors it takes less time than \code{\link[=paste]{paste()}}; on a
+handful of strings it takes more, because every call also enters and
+leaves R's random-number scope (see "Random-number state"). The README
+gives the size from which it was faster where it was measured.
 }
 \details{
 A missing string is joined as the two characters \code{"NA"}, so the result is
@@ -63,6 +64,14 @@ Every function of the package enters and leaves R's random-number scope,
 as compiled code that may draw random numbers does. When \code{.Random.seed}
 is not in the global environment yet, a call puts it there, seeded as
 \code{\link[=runif]{runif()}} would seed it; when it is there, a call leaves it as it was.
+
+Leaving the scope, R saves the generator's state, and that is much of
+what a call on a few strings costs: with R's default generator,
+Mersenne-Twister, \code{.Random.seed} is 626 integers, copied into a new
+vector on every call. Code that calls these functions in a tight loop on tiny
+vectors pays less with a generator of small state, such as
+\code{RNGkind("L'Ecuyer-CMRG")}, where the stream of random numbers does not
+matter (it changes what later draws give). The README gives the times.
 }
 
 \examples{

@@ -186,3 +186,26 @@ test_that("in a C session a latin1 join is UTF-8 where paste() writes <e9>", {
   ), env = "LC_ALL=C")
   expect_identical(got, list("UTF-8", charToRaw("caf\u00e9-b"), charToRaw("caf<e9>-b")))
 })
+
+test_that("names: only remove_empty_strings() keeps them, where vapply() and Map() keep the list's", {
+  # README says which results are named; a wrapper that starts passing names
+  # on (or stops) makes it wrong.
+  l <- list(p = c(a = "x", b = ""), q = c(c = "y"))
+  lx <- list(p = c(a = "x"))
+  ly <- list(q = c(b = "y"))
+  unnamed <- list(
+    "paste_collapse()" = paste_collapse(c(a = "x", b = "y"), "-"),
+    "paste_collapse_list()" = paste_collapse_list(l, "-"),
+    "interleave_strings()" = interleave_strings(c(a = "x"), c(b = "y")),
+    "interleave_string_list()" = interleave_string_list(lx, ly),
+    "interleave_string_list(), an element" = interleave_string_list(lx, ly)[[1]],
+    "correct_interleave()" = correct_interleave("xy", c(a = "x"), c(b = "y")),
+    "correct_interleave_list()" = correct_interleave_list(c(t = "xy"), lx, ly),
+    "nth_elem_num()" = nth_elem_num(list(p = c(a = 1)), 1),
+    "nth_elem_chr()" = nth_elem_chr(list(p = c(a = "x")), 1)
+  )
+  for (name in names(unnamed)) expect_null(names(unnamed[[name]]), label = name)
+  expect_named(vapply(l, paste, "", collapse = "-"), c("p", "q"))
+  expect_named(Map(interleave_strings, lx, ly), "p")
+  expect_identical(remove_empty_strings(l), list(p = c(a = "x"), q = c(c = "y")))
+})

@@ -141,3 +141,13 @@ fmt_span <- function(v, f = fmt_ratio) {
   ends <- f(range(v, na.rm = TRUE))
   if (ends[[1]] == ends[[2]]) ends[[1]] else paste0(ends[[1]], "\u2013", ends[[2]])
 }
+# A range of times in one unit, the larger end's, to three significant
+# digits: "883\u2013987 ms", not "883.00 ms\u2013987.00 ms".
+fmt_time_span <- function(v) {
+  v <- range(v, na.rm = TRUE)
+  unit <- if (v[[2]] < 1e-3) c("\u00b5s", 1e6) else if (v[[2]] < 1) c("ms", 1e3) else c("s", 1)
+  x <- v * as.numeric(unit[[2]])
+  digits <- max(0, 2 - floor(log10(max(x))))
+  ends <- formatC(x, format = "f", digits = digits)
+  paste0(if (ends[[1]] == ends[[2]]) ends[[1]] else paste0(ends[[1]], "\u2013", ends[[2]]), "\u00a0", unit[[1]])
+}
