@@ -25,9 +25,9 @@ deps:
 	$(RSCRIPT) .ci/deps.R $(if $(LIB),--into-lib) Rcpp
 
 # The installed copy's DESCRIPTION stands for the install: the package is
-# built again only when a file it is built from is newer (or the Rcpp it was
-# built with was installed again). --clean: the build leaves no object files
-# in the work tree.
+# built again only when a file it is built from is newer (nothing is
+# compiled against Rcpp, which the library finds at run time). --clean: the
+# build leaves no object files in the work tree.
 INSTALLED := $(TARGET_LIB)/$(PKG)/DESCRIPTION
 SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R man/*.Rd src/*.cpp src/*.h src/*.c src/Makevars*)
 
@@ -38,7 +38,7 @@ install: $(INSTALLED)
 
 # Without LIB, said here, where something is installed, rather than by every
 # target: make clean and make build install nothing into it.
-$(INSTALLED): $(SOURCES) $(wildcard $(TARGET_LIB)/Rcpp/DESCRIPTION) | deps
+$(INSTALLED): $(SOURCES) | deps
 	$(eval JUST_INSTALLED := yes)
 	$(if $(LIB),,@echo "make: no LIB given; installing into $(TARGET_LIB) (the first writable library R searches, else your personal one); LIB=/path/to/library chooses another")
 	$(R) CMD INSTALL --preclean --clean --no-multiarch --library='$(TARGET_LIB)' .
@@ -52,8 +52,9 @@ test: install
 	$(RSCRIPT) .ci/deps.R $(TEST_SUGGESTS)
 	$(RSCRIPT) .ci/test.R
 
-# The suite once more, built and run with the Rcpp that `make install` did
-# not use (Debian's 1.0.10 or CRAN's current one).
+# The suite once more, with the Rcpp that `make install` did not use
+# (Debian's 1.0.10 or CRAN's current one) found first: the entry points the
+# library looks up in Rcpp at run time are that Rcpp's.
 test-other-rcpp:
 	bash .ci/other-rcpp.sh
 

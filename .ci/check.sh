@@ -29,11 +29,9 @@ for tool in pandoc qpdf; do
   fi
 done
 
-# Rcpp's headers are someone else's code: included as system headers, their
-# own warnings stay out of the way of ours.
-rcpp_include=$(Rscript -e 'cat(system.file("include", package = "Rcpp"))')
+# The package's own files compile without a warning.
 cat > "$out/Makevars" <<MK
-CXXFLAGS = -g -O2 -Wall -Wextra -pedantic -isystem $rcpp_include
+CXXFLAGS = -g -O2 -Wall -Wextra -pedantic
 MK
 
 # The vignette is built here and checked again by R CMD check.

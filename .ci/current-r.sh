@@ -97,14 +97,12 @@ copy_tree() {
   git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$dest"
 }
 
-# clang with -Wall -Wextra -pedantic: no warning from the package's own files
-# (Rcpp's and R's headers are included as system headers).
+# clang with -Wall -Wextra -pedantic: no warning from the package's own files.
 clang_build() {
   cat <<'SH'
 set -e
-rcpp=$(Rscript -e 'cat(system.file("include", package = "Rcpp"))')
 mkdir -p /tmp/clang-lib
-printf 'CXX = clang++\nCXX17 = clang++\nCXXFLAGS = -O2 -Wall -Wextra -pedantic -isystem %s\nCXX17FLAGS = $(CXXFLAGS)\n' "$rcpp" > /tmp/clang.mk
+printf 'CXX = clang++\nCXX17 = clang++\nCXXFLAGS = -O2 -Wall -Wextra -pedantic\nCXX17FLAGS = $(CXXFLAGS)\n' > /tmp/clang.mk
 R_MAKEVARS_USER=/tmp/clang.mk R CMD INSTALL --preclean --no-test-load --library=/tmp/clang-lib . > /tmp/clang.log 2>&1 ||
   { cat /tmp/clang.log; exit 1; }
 rm -f src/*.o src/*.so

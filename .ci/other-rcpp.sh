@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the package against the Rcpp that is not R's default here and runs
-# the suite with it first on .libPaths(): CRAN's current Rcpp when the default
-# is Debian's r-cran-rcpp, Debian's otherwise.
+# Runs the suite with the Rcpp that is not R's default here first on
+# .libPaths(): CRAN's current Rcpp when the default is Debian's r-cran-rcpp,
+# Debian's otherwise. Nothing is compiled against Rcpp; what depends on it is
+# the entry points the library looks up in Rcpp at run time (its
+# random-number scope and its stack trace), which every call uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
