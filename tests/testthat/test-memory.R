@@ -168,3 +168,19 @@ test_that("a translated join too long for R is refused once its room would pass 
   expect_identical(got$value, "std::length_error")
   expect_lt(got$peak, 3 * 1024 + 512)
 })
+
+test_that("removal shares the list's attributes with its input instead of copying them", {
+  skip_if_not_installed("lobstr")
+  # An element that loses a string, and one converted: either makes a new
+  # list, whose attributes but the names are the input's own objects. The
+  # names are read once, as they are when the walk starts.
+  x <- structure(list(u = c(a = "p", b = ""), v = 1:2), meta = list(runif(1e4)), stamp = Sys.time(),
+                 class = "tarnbeck_record")
+  out <- remove_empty_strings(x)
+  plain <- out
+  attributes(plain) <- list(names = names(out))
+  expect_identical(plain, list(u = c(a = "p"), v = c("1", "2")))
+  kept <- setdiff(names(attributes(x)), "names")
+  expect_identical(attributes(out)[kept], attributes(x)[kept])
+  expect_identical(lobstr::obj_addrs(attributes(out)[kept]), lobstr::obj_addrs(attributes(x)[kept]))
+})
