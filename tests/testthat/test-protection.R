@@ -45,7 +45,8 @@ protection_code <- c(
   "hook <- function(tag) {",
   "  if (startsWith(tag, 'collect:')) {",
   "    gc()",
-  "    junk <<- lapply(1:3000, function(i) c(paste0('j', i), 'k'))",
+  # Vectors of one string and of two, each of a size class R keeps apart.
+  "    junk <<- list(as.list(paste0('j', 1:3000)), lapply(1:3000, function(i) c(paste0('j', i), 'k')))",
   "  } else if (startsWith(tag, 'torture:')) {",
   "    gctorture(TRUE)",
   "  }",
@@ -121,6 +122,16 @@ test_that("what a call converts stays protected while later conversions, the ope
       list("correct_interleave('y1x1y2x2', tb('collect:x'), tb('y'))", c("y1", "x1", "y2", "x2")),
     "correct_interleave(), both" =
       list("correct_interleave('x1y1x2y2', tb('torture:x'), tb('y'))", c("x1", "y1", "x2", "y2")),
+    # A symbol is made a string of its name, which must be held while the
+    # other argument converts.
+    "interleave_strings(), a symbol y kept while x converts" =
+      list("interleave_strings(tb('collect:x', 1), quote(s))", c("x1", "s")),
+    "correct_interleave(), a symbol y kept while x converts" =
+      list("correct_interleave('x1s', tb('collect:x', 1), quote(s))", c("x1", "s")),
+    "interleave_string_list(), a symbol y element kept while the x element converts" =
+      list("interleave_string_list(list(tb('collect:x', 1)), list(quote(s)))", list(c("x1", "s"))),
+    "correct_interleave_list(), a symbol y element kept while the x element converts" =
+      list("correct_interleave_list('sx1', list(tb('collect:x', 1)), list(quote(s)))", list(c("s", "x1"))),
     "correct_interleave_list(), the targets converted" =
       list("correct_interleave_list(tb('torture:ab'), list('a', 'a'), list('b1', 'b2'))", list(c("a", "b1"), c("a", "b2"))),
     "correct_interleave_list(), both lists kept while the targets convert" =
