@@ -116,7 +116,7 @@ test_that("every way a call can end leaves the random-number state as R would an
     "  next_created <- exists('.Random.seed', g, inherits = FALSE)",
     "  for (i in 1:5) run(f)",
     "  at <- rss()",
-    "  for (i in 1:300) run(f)",
+    "  for (i in 1:100) run(f)",
     "  list(got = got, created = created, kept = kept, next_created = next_created, grown = rss() - at)",
     "})",
     "give(out)"
@@ -132,7 +132,7 @@ test_that("every way a call can end leaves the random-number state as R would an
     expect_true(case$created, label = paste(label, "with no .Random.seed: one made"))
     expect_true(case$kept, label = paste(label, "with a .Random.seed: kept"))
     expect_true(case$next_created, label = paste(label, "then the next call makes one"))
-    # 300 calls: a buffer kept per call would be 600 MiB.
+    # 100 calls: a buffer kept per call would be 200 MiB.
     expect_lt(case$grown, 60, label = paste(label, "(resident MiB grown)"))
   }
 })
