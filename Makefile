@@ -46,7 +46,7 @@ $(INSTALLED): $(SOURCES) | deps
 
 # The suggested packages the tests use, so that none of them is skipped for
 # want of one (as on CRAN's check machines).
-TEST_SUGGESTS := testthat data.table purrr stringi
+TEST_SUGGESTS := testthat data.table lobstr purrr stringi
 
 test: install
 	$(RSCRIPT) .ci/deps.R $(TEST_SUGGESTS)

@@ -241,3 +241,30 @@ test_that("an interrupt caught in a conversion runs R's hooks as R's own interru
     `both ours` = c("aborted", "interrupt"), `both theirs` = c("aborted", "interrupt")
   ))
 })
+
+test_that("every argument is required: leaving one out gives R's own error for it", {
+  # Values each routine accepts, by argument name; each call leaves one out.
+  given <- list(x = list("a"), y = list("b"), collapse = "-", n = 1, target = "ab", targets = "ab")
+  given_chr <- modifyList(given, list(x = "a", y = "b"))
+  calls <- list(
+    paste_collapse = given_chr, paste_collapse_list = given,
+    interleave_strings = given_chr, interleave_string_list = given,
+    correct_interleave = given_chr, correct_interleave_list = given,
+    nth_elem_num = modifyList(given, list(x = list(1))), nth_elem_chr = given,
+    remove_empty_strings = given
+  )
+  expect_setequal(names(calls), getNamespaceExports("tarnbeck"))
+  for (fn in names(calls)) {
+    args <- names(formals(getExportedValue("tarnbeck", fn)))
+    for (left_out in args) {
+      call <- as.call(c(as.name(fn), calls[[fn]][setdiff(args, left_out)]))
+      label <- paste(deparse(call), collapse = " ")
+      cnd <- expect_error(eval(call), class = "simpleError", label = label)
+      if (inherits(cnd, "condition")) {
+        expect_identical(conditionMessage(cnd), sprintf('argument "%s" is missing, with no default', left_out),
+                         label = label)
+        expect_identical(conditionCall(cnd), call, label = label)
+      }
+    }
+  }
+})

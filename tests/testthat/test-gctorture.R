@@ -36,7 +36,38 @@ test_that("every routine gives its result under gctorture", {
          list(c("1", "2"), c("TRUE", NA), "f")),
     # More strings kept than the walk has room for without allocating.
     list(quote(remove_empty_strings(list(c("", 1:600)))), list(as.character(1:600))),
-    list(quote(paste_collapse(c(iconv("caf\u00e9", "UTF-8", "latin1"), 1:2), "-")), "caf\u00e9-1-2")
+    list(quote(paste_collapse(c(iconv("caf\u00e9", "UTF-8", "latin1"), 1:2), "-")), "caf\u00e9-1-2"),
+    # Symbols made strings of their names, in every place that takes a
+    # character vector.
+    list(quote(paste_collapse(quote(abc), "-")), "abc"),
+    list(quote(interleave_strings(quote(a), quote(b))), c("a", "b")),
+    list(quote(interleave_strings(1:2, quote(b))), c("1", "b", "2")),
+    list(quote(correct_interleave("ba", quote(a), quote(b))), c("b", "a")),
+    list(quote(interleave_string_list(list(quote(a)), list(quote(b)))), list(c("a", "b"))),
+    list(quote(correct_interleave_list("ba", list(quote(a)), list(quote(b)))), list(c("b", "a"))),
+    list(quote(paste_collapse_list(list(quote(a), 1L), "-")), c("a", "1")),
+    list(quote(nth_elem_chr(list(quote(a), 1L), 1)), c("a", "1")),
+    list(quote(remove_empty_strings(list(quote(a), c("", "b")))), list("a", "b")),
+    # Both of a pair converted, read in the order that does not lead.
+    list(quote(correct_interleave("3142", 1:2, 3:4)), c("3", "1", "4", "2")),
+    list(quote(correct_interleave_list("3142", list(1:2), list(3:4))), list(c("3", "1", "4", "2"))),
+    # Names of the strings kept, read and rebuilt.
+    list(quote(remove_empty_strings(list(c(a = "", b = "x", c = "y"), c(d = "z", e = "")))),
+         list(c(b = "x", c = "y"), c(d = "z"))),
+    list(quote(remove_empty_strings(list(p = c(a = "", b = "x"), q = 1:2))), list(p = c(b = "x"), q = c("1", "2"))),
+    # NA answers: lengths that differ, and orders that spell nothing.
+    list(quote(interleave_strings("a", c("b", "c", "d"))), NA_character_),
+    list(quote(interleave_string_list(list("a", "b"), list("c"))), list(NA_character_, NA_character_)),
+    list(quote(interleave_string_list(list("a", 1:3), list("b", 1L))), list(c("a", "b"), NA_character_)),
+    list(quote(correct_interleave_list(c("ab", "cd"), list("a"), list("b", "d"))), list(NA_character_, NA_character_)),
+    list(quote(correct_interleave_list(c("ab", "x"), list("a", 1L), list("b", 2L))), list(c("a", "b"), NA_character_)),
+    # Translated joins: latin1 pieces, a latin1 separator, in a list.
+    list(quote(paste_collapse(c("a", "b"), iconv("\u00e9", "UTF-8", "latin1"))), "a\u00e9b"),
+    list(quote(paste_collapse_list(list(c(iconv("\u00e9", "UTF-8", "latin1"), "b"), "c", 1:2), "-")),
+         c("\u00e9-b", "c", "1-2")),
+    # Coercions of nth_elem_num(): raw, a factor, complex with an imaginary
+    # part (whose warning R words).
+    list(quote(nth_elem_num(list(as.raw(7), factor("q"), c(1i, 2)), -1)), c(7, 1, 2))
   )
   for (case in cases) {
     expect_identical(suppressWarnings(torture(eval(case[[1]]))), case[[2]], label = deparse(case[[1]]))

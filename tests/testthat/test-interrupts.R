@@ -235,5 +235,63 @@ test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
       if (is.character(got)) gsub("\nCalls: [^\n]*", "", got) else got
     })
     expect_identical(outcomes[["library"]], outcomes[["R"]], label = paste0(name, ": the library's outcome"))
+
+test_that("loops without R code of their own act on every interrupt that comes while they run", {
+  skip_on_cran()
+  skip_on_os("windows")
+  skip_if(identical(Sys.getenv("TARNBECK_VALGRIND"), "true"), "too slow under valgrind")
+  # Counted, not timed: 10 signals sent while the call runs, each some
+  # milliseconds after the last, to a handler that counts and resumes. A
+  # loop that checks acts on each before the next comes; one that does not
+  # holds them all as one, acted on after it.
+  rows <- list(
+    "NA answers of interleave_string_list()" =
+      c("a <- rep(list('a'), 1e7)", "f <- function() length(interleave_string_list(a, list()))"),
+    "NA answers of correct_interleave_list()" =
+      c("a <- rep('a', 1e7)", "f <- function() length(correct_interleave_list(a, list(), list()))"),
+    "remove_empty_strings() keeping names" =
+      c("a <- rep('a', 1.5e7)", "a[[1]] <- ''", "names(a) <- rep('n', length(a))",
+        "f <- function() length(remove_empty_strings(list(a))[[1]])")
+  )
+  got <- in_child(c(
+    sprintf("rows <- %s", paste(deparse(rows), collapse = "\n")),
+    "counted <- function(f, k = 10) {",
+    "  f()",
+    "  took <- system.time(f())[['elapsed']]",
+    "  done <- tempfile()",
+    # All sent within the first three quarters of the call.
+    "  cmd <- sprintf('for i in $(seq %d); do sleep %.4f; kill -INT %d; done; touch %s', k, 0.75 * took / k, Sys.getpid(), done)",
+    # Where each interrupt was acted on: before, in or after the call.
+    "  seen <- c(before = 0, inside = 0, after = 0)",
+    "  phase <- 'before'",
+    "  withCallingHandlers({",
+    "    system2('sh', c('-c', shQuote(cmd)), wait = FALSE)",
+    "    phase <- 'inside'",
+    "    value <- f()",
+    "    phase <- 'after'",
+    "    while (!file.exists(done)) Sys.sleep(0.01)",
+    "    Sys.sleep(0.05)",
+    "  }, interrupt = function(i) {",
+    "    seen[[phase]] <<- seen[[phase]] + 1",
+    "    invokeRestart('resume')",
+    "  })",
+    "  c(value = value, seen, took = took)",
+    "}",
+    "give(lapply(rows, function(setup) {",
+    "  env <- new.env()",
+    "  eval(parse(text = setup), env)",
+    "  out <- counted(env$f)",
+    "  rm(list = ls(env), envir = env)",
+    "  invisible(gc())",
+    "  out",
+    "}))"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  for (label in names(got)) {
+    case <- got[[label]]
+    expect_gt(case[["value"]], 1e6)
+    # One may come as the call ends, when the system is slow.
+    expect_gte(case[["inside"]], 9, label = sprintf("%s: interrupts seen in the call of %.2f s (%g after it)",
+                                                    label, case[["took"]], case[["after"]]))
   }
 })

@@ -168,3 +168,64 @@ test_that("a translated join too long for R is refused once its room would pass 
   expect_identical(got$value, "std::length_error")
   expect_lt(got$peak, 3 * 1024 + 512)
 })
+
+test_that("removal shares the list's attributes with its input instead of copying them", {
+  skip_if_not_installed("lobstr")
+  # An element that loses a string, and one converted: either makes a new
+  # list, whose attributes but the names are the input's own objects. The
+  # names are read once, as they are when the walk starts.
+  x <- structure(list(u = c(a = "p", b = ""), v = 1:2), meta = list(runif(1e4)), stamp = Sys.time(),
+                 class = "tarnbeck_record")
+  out <- remove_empty_strings(x)
+  plain <- out
+  attributes(plain) <- list(names = names(out))
+  expect_identical(plain, list(u = c(a = "p"), v = c("1", "2")))
+  kept <- setdiff(names(attributes(x)), "names")
+  expect_identical(attributes(out)[kept], attributes(x)[kept])
+  expect_identical(lobstr::obj_addrs(attributes(out)[kept]), lobstr::obj_addrs(attributes(x)[kept]))
+})
+
+test_that("a join of exactly R's limit is made, and one byte more is refused, however its pieces fall", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 8 GiB)")
+  skip_unless_memory_measurable()
+  # R's limit is 2^31 - 1 bytes. Each row: a join that reaches it exactly,
+  # whose pieces differ by one byte from a join that passes it. A count
+  # that takes a piece twice, or leaves out a separator, misses by more.
+  rows <- list(
+    "two long pieces" = c("x <- c(strrep('a', 2^30), strrep('b', 2^30 - 2))"),
+    "a long piece, then many short ones" =
+      c("m <- 1e6", "x <- c(strrep('a', 2^31 - 1 - 2 * m), rep('b', m))"),
+    "many short pieces, then a long one" =
+      c("m <- 1e6", "x <- c(rep('b', m), strrep('a', 2^31 - 1 - 2 * m))")
+  )
+  got <- in_child(c(
+    sprintf("rows <- %s", paste(deparse(rows), collapse = "\n")),
+    "outcome <- function(expr) tryCatch({ s <- expr; n <- nchar(s, 'bytes'); c(n, substr(s, 1, 1), substr(s, n, n)) },",
+    "                                  error = function(e) class(e)[[1]])",
+    "give(lapply(rows, function(setup) {",
+    "  env <- new.env()",
+    "  eval(parse(text = setup), env)",
+    "  x <- env$x",
+    "  rm(list = ls(env), envir = env)",
+    "  out <- list(vector = outcome(paste_collapse(x, '-')), list = outcome(paste_collapse_list(list(x), '-')))",
+    # One byte more in the first piece.
+    "  x[[1]] <- paste0(x[[1]], 'c')",
+    "  out$longer <- outcome(paste_collapse(x, '-'))",
+    "  out$longer_list <- outcome(paste_collapse_list(list(x), '-'))",
+    "  rm(x)",
+    "  invisible(gc())",
+    "  out",
+    "}))"
+  ))
+  expect_true(is.list(got), info = if (is.character(got)) got)
+  expect_identical(names(got), names(rows))
+  ends <- list("two long pieces" = c("a", "b"), "a long piece, then many short ones" = c("a", "b"),
+               "many short pieces, then a long one" = c("b", "a"))
+  for (label in names(got)) {
+    made <- c("2147483647", ends[[label]])
+    expect_identical(got[[label]]$vector, made, label = paste(label, "(a vector)"))
+    expect_identical(got[[label]]$list, made, label = paste(label, "(in a list)"))
+    expect_identical(got[[label]]$longer, "std::length_error", label = paste(label, "one byte longer (a vector)"))
+    expect_identical(got[[label]]$longer_list, "std::length_error", label = paste(label, "one byte longer (in a list)"))
+  }
+})

@@ -115,6 +115,103 @@ test_that("a resumed interrupt's handler that replaces what the call reads leave
   }
 })
 
+test_that("what a call made or read stays held across a resumed interrupt's handler that collects", {
+  skip_on_cran()
+  skip_if_not_installed("data.table")
+  # Vectors a method makes, long enough to be read across interrupt checks
+  # and to be given back to the system when collected. The interrupt is
+  # pending when the call starts; R may act on it within a conversion's R
+  # code, which ends the call with an error: tried again then.
+  made <- c(
+    "registerS3method('as.character', 'tb_made', function(x, ...) paste0(attr(x, 'tag'), seq_len(1e5)))",
+    "made <- function(tag) structure(1, class = 'tb_made', tag = tag)",
+    "xs <- paste0('x', seq_len(1e5)); ys <- paste0('y', seq_len(1e5))",
+    # resumed(), whose handler then fills memory with vectors of the size
+    # the call made, and which collects and fills memory again after the
+    # call, before the answer is looked at. The call is made once before,
+    # so that R has compiled the methods, and again until the interrupt is
+    # acted on in the compiled work, not in a conversion's R code.
+    "refill <- function() junk <<- lapply(rep(c(1e5, 4e4, 5e4), each = 8), character)",
+    "settled <- function(call, change = quote(NULL)) {",
+    "  eval(call)",
+    "  for (try in 1:10) {",
+    "    fired <- 0",
+    "    inside <- FALSE",
+    "    got <- tryCatch(withCallingHandlers({",
+    "      tools::pskill(Sys.getpid(), tools::SIGINT)",
+    "      eval(call)",
+    "    }, interrupt = function(c) {",
+    "      calls <- sys.calls()",
+    "      at <- Position(function(cl) identical(cl, call), calls)",
+    "      inside <<- !is.na(at) && !any(vapply(calls[-seq_len(at)], function(cl) {",
+    "        is.name(cl[[1]]) && as.character(cl[[1]]) %in% c('as.character', 'evalq')",
+    "      }, NA))",
+    "      fired <<- fired + 1",
+    "      eval(change, globalenv())",
+    "      gc()",
+    "      refill()",
+    "      invokeRestart('resume')",
+    "    }), error = conditionMessage)",
+    "    junk <<- NULL",
+    "    gc()",
+    "    refill()",
+    "    if (inside) break",
+    "  }",
+    "  list(fired = if (inside) fired else 'never in the compiled work', got = got)",
+    "}",
+    "mx <- made('x'); my <- made('y')"
+  )
+  cases <- list(
+    "both vectors of interleave_strings() converted" = c(
+      "out <- settled(quote(interleave_strings(mx, my)))",
+      "ok <- identical(out$got, c(rbind(xs, ys)))"
+    ),
+    "both vectors of correct_interleave() converted" = c(
+      "target <- paste(c(rbind(ys, xs)), collapse = '')",
+      "out <- settled(quote(correct_interleave(target, mx, my)))",
+      "ok <- identical(out$got, c(rbind(ys, xs)))"
+    ),
+    "both elements of interleave_string_list() converted" = c(
+      "out <- settled(quote(interleave_string_list(list(mx), list(my))))",
+      "ok <- identical(out$got, list(c(rbind(xs, ys))))"
+    ),
+    "both elements of correct_interleave_list() converted" = c(
+      "target <- paste(c(rbind(ys, xs)), collapse = '')",
+      "out <- settled(quote(correct_interleave_list(target, list(mx), list(my))))",
+      "ok <- identical(out$got, list(c(rbind(ys, xs))))"
+    ),
+    # The names a cleaned element is given are made before its strings are
+    # copied, across checks.
+    "names made for a cleaned element" = c(
+      "v <- setNames(rep(c('p', ''), 5e4), paste0('n', seq_len(1e5)))",
+      "want <- list(v[nzchar(v)])",
+      "out <- settled(quote(remove_empty_strings(list(v))))",
+      "ok <- identical(out$got, want)"
+    ),
+    # setattr() replaces the names in place, and the ones there before are
+    # let go: the answer has the names as they were read, before the
+    # change or after it.
+    "an element's names replaced while it is cleaned" = c(
+      "L <- list(setNames(rep(c('p', ''), 5e4), paste0('n', seq_len(1e5))))",
+      "kept <- which(nzchar(L[[1]]))",
+      "want <- lapply(c('n', 'm'), function(p) list(setNames(L[[1]][kept], paste0(p, kept))))",
+      "out <- settled(quote(remove_empty_strings(L)), quote(setattr(L[[1]], 'names', paste0('m', seq_len(1e5)))))",
+      "ok <- identical(out$got, want[[1]]) || identical(out$got, want[[2]])"
+    ),
+    # One string of the targets replaced in place, the vector kept.
+    "a long target replaced in place while correct_interleave_list() compares it" = c(
+      "DT <- data.table(t = strrep('ab', 3 * 2^19))",
+      "half <- strrep('ab', 3 * 2^18)",
+      "out <- resumed(quote(correct_interleave_list(DT$t, list(half), list(half))), quote(set(DT, i = 1L, j = 't', value = 'small')))",
+      "ok <- identical(out$got, list(c(half, half)))"
+    )
+  )
+  for (case in names(cases)) {
+    got <- in_child(c(mid_call_code, made, cases[[case]], "give(list(out$fired, ok))"))
+    expect_identical(got, list(1, TRUE), label = case)
+  }
+})
+
 test_that("a conversion's method that drops another column keeps each column under its own name", {
   skip_if_not_installed("data.table")
   registerS3method("as.character", "tarnbeck_dropper", function(x, ...) {

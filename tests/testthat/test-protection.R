@@ -45,7 +45,8 @@ protection_code <- c(
   "hook <- function(tag) {",
   "  if (startsWith(tag, 'collect:')) {",
   "    gc()",
-  "    junk <<- lapply(1:3000, function(i) c(paste0('j', i), 'k'))",
+  # Vectors of one string and of two, each of a size class R keeps apart.
+  "    junk <<- list(as.list(paste0('j', 1:3000)), lapply(1:3000, function(i) c(paste0('j', i), 'k')))",
   "  } else if (startsWith(tag, 'torture:')) {",
   "    gctorture(TRUE)",
   "  }",
@@ -121,6 +122,16 @@ test_that("what a call converts stays protected while later conversions, the ope
       list("correct_interleave('y1x1y2x2', tb('collect:x'), tb('y'))", c("y1", "x1", "y2", "x2")),
     "correct_interleave(), both" =
       list("correct_interleave('x1y1x2y2', tb('torture:x'), tb('y'))", c("x1", "y1", "x2", "y2")),
+    # A symbol is made a string of its name, which must be held while the
+    # other argument converts.
+    "interleave_strings(), a symbol y kept while x converts" =
+      list("interleave_strings(tb('collect:x', 1), quote(s))", c("x1", "s")),
+    "correct_interleave(), a symbol y kept while x converts" =
+      list("correct_interleave('x1s', tb('collect:x', 1), quote(s))", c("x1", "s")),
+    "interleave_string_list(), a symbol y element kept while the x element converts" =
+      list("interleave_string_list(list(tb('collect:x', 1)), list(quote(s)))", list(c("x1", "s"))),
+    "correct_interleave_list(), a symbol y element kept while the x element converts" =
+      list("correct_interleave_list('sx1', list(tb('collect:x', 1)), list(quote(s)))", list(c("s", "x1"))),
     "correct_interleave_list(), the targets converted" =
       list("correct_interleave_list(tb('torture:ab'), list('a', 'a'), list('b1', 'b2'))", list(c("a", "b1"), c("a", "b2"))),
     "correct_interleave_list(), both lists kept while the targets convert" =
@@ -182,14 +193,42 @@ test_that("what a call converts stays protected while later conversions, the ope
   }
 })
 
-test_that("long walks whose every element is converted leave R's protection stack as they found it", {
+test_that("long walks that convert, allocate or keep names at every position leave R's protection stack as they found it", {
   skip_on_cran()
   # R's protection stack has room for 50,000 entries: one entry left behind
-  # per converted element would overflow it within each of these calls.
+  # per position would overflow it within each of these calls.
   n <- 6e4
   ints <- as.list(seq_len(n))
   chars <- as.character(seq_len(n))
+  named <- rep(list(c(a = "", b = "x", c = "y")), n)
+  pairs <- as.list(chars)
+  wide <- rep(list(c(latin1("\u00e9"), "a")), n)
   rows <- list(
+    "remove_empty_strings(), names kept" = list(function() remove_empty_strings(named),
+                                                rep(list(c(b = "x", c = "y")), n)),
+    "remove_empty_strings(), strings removed" =
+      list(function() remove_empty_strings(rep(list(c("", "x")), n)), rep(list("x"), n)),
+    "paste_collapse_list(), character elements" = list(function() paste_collapse_list(pairs, "-"), chars),
+    "paste_collapse_list(), translated elements" =
+      list(function() paste_collapse_list(wide, "-"), rep("\u00e9-a", n)),
+    "nth_elem_num(), integer elements" = list(function() nth_elem_num(ints, 1), as.numeric(seq_len(n))),
+    "nth_elem_num(), complex elements" =
+      list(function() nth_elem_num(rep(list(complex(real = c(1, 2))), n), -1), rep(2, n)),
+    "nth_elem_num(), complex elements with an imaginary part" =
+      list(function() suppressWarnings(nth_elem_num(rep(list(c(1i, 2)), n), -1)), rep(2, n)),
+    "nth_elem_num(), classed elements coerced" =
+      list(function() nth_elem_num(rep(list(factor(c("p", "q"))), n), 2), rep(2, n)),
+    "nth_elem_chr(), integer elements" = list(function() nth_elem_chr(ints, 1), chars),
+    "interleave_string_list(), character pairs" =
+      list(function() interleave_string_list(pairs, pairs), lapply(chars, function(s) c(s, s))),
+    "interleave_string_list(), NA answers" =
+      list(function() interleave_string_list(pairs, list()), rep(list(NA_character_), n)),
+    "correct_interleave_list(), character pairs" =
+      list(function() correct_interleave_list(paste0(chars, chars), pairs, pairs), lapply(chars, function(s) c(s, s))),
+    "correct_interleave_list(), pairs that spell neither order" =
+      list(function() correct_interleave_list(chars, pairs, pairs), rep(list(NA_character_), n)),
+    "correct_interleave_list(), NA answers" =
+      list(function() correct_interleave_list(chars, pairs, list()), rep(list(NA_character_), n)),
     "paste_collapse_list()" = list(function() paste_collapse_list(ints, ""), chars),
     "remove_empty_strings()" = list(function() remove_empty_strings(ints), as.list(chars)),
     "nth_elem_chr()" = list(function() nth_elem_chr(lapply(ints, factor), 1), chars),
