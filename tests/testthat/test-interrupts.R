@@ -235,6 +235,8 @@ test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
       if (is.character(got)) gsub("\nCalls: [^\n]*", "", got) else got
     })
     expect_identical(outcomes[["library"]], outcomes[["R"]], label = paste0(name, ": the library's outcome"))
+  }
+})
 
 test_that("loops without R code of their own act on every interrupt that comes while they run", {
   skip_on_cran()
