@@ -200,23 +200,27 @@ test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
     "stopper <- structure(1, class = 'tarnbeck_stopper')"
   )
   calls <- c(library = "paste_collapse(stopper, '-')", R = "as.character(stopper)")
-  scenarios <- list(
-    "an exiting handler" = "give(tryCatch(CALL, interrupt = function(i) class(i)))",
-    "a calling handler, then an exiting one" = c(
-      "seen <- character()",
-      "got <- tryCatch(withCallingHandlers(CALL, interrupt = function(i) seen <<- c(seen, 'calling')),",
-      "                interrupt = function(i) c(seen, 'exiting'))",
-      "give(got)"
+  # Outcomes that are values, given together from one process ...
+  values <- c(
+    "an exiting handler" = "tryCatch(CALL, interrupt = function(i) class(i))",
+    "a calling handler, then an exiting one" = paste(
+      "local({ seen <- character();",
+      "tryCatch(withCallingHandlers(CALL, interrupt = function(i) seen <<- c(seen, 'calling')),",
+      "interrupt = function(i) c(seen, 'exiting')) })"
     ),
-    "a browser restart" = "give(withRestarts(CALL, browser = function() 'at the browser'))",
-    "a tryRestart restart" = "give(withRestarts(CALL, tryRestart = function() 'at the try'))",
-    "an abort restart" = "give(withRestarts(CALL, abort = function() 'aborted'))",
+    "a browser restart" = "withRestarts(CALL, browser = function() 'at the browser')",
+    "a tryRestart restart" = "withRestarts(CALL, tryRestart = function() 'at the try')",
+    "an abort restart" = "withRestarts(CALL, abort = function() 'aborted')",
+    "the interrupt hook" = paste(
+      "local({ ran <- FALSE; old <- options(interrupt = function() ran <<- TRUE); on.exit(options(old));",
+      "list(withRestarts(CALL, abort = function() 'aborted'), ran) })"
+    )
+  )
+  batch <- sprintf("give(list(%s))", paste(sprintf("`%s` = %s", names(values), values), collapse = ",\n"))
+  # ... and scripts that R halts, one process each, whose last lines are
+  # compared.
+  scripts <- list(
     "no handler: the script ends" = c("CALL", "give('went on')"),
-    "the interrupt hook" = c(
-      "options(interrupt = function() cat('hook ran\\n'))",
-      "got <- withRestarts(CALL, abort = function() 'aborted')",
-      "give(got)"
-    ),
     "a failing interrupt hook, with an error handler" = c(
       "options(interrupt = function() stop('the hook failed'))",
       "got <- tryCatch(CALL, error = function(e) paste('caught:', conditionMessage(e)))",
@@ -228,12 +232,22 @@ test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
       "give('went on')"
     )
   )
-  for (name in names(scenarios)) {
-    outcomes <- lapply(calls, function(call) {
-      got <- in_child(c(setup, gsub("CALL", call, scenarios[[name]], fixed = TRUE)))
+  run <- function(code) {
+    lapply(calls, function(call) {
+      got <- in_child(c(setup, gsub("CALL", call, code, fixed = TRUE)))
       # R's traceback of an error at top level names the calls, which differ.
       if (is.character(got)) gsub("\nCalls: [^\n]*", "", got) else got
     })
+  }
+  outcomes <- run(batch)
+  for (who in names(calls)) {
+    expect_type(outcomes[[who]], "list", info = paste(who, "with handlers: it halted instead", paste(outcomes[[who]], collapse = "\n")))
+  }
+  for (name in names(values)) {
+    expect_identical(outcomes[["library"]][name], outcomes[["R"]][name], label = paste0(name, ": the library's outcome"))
+  }
+  for (name in names(scripts)) {
+    outcomes <- run(scripts[[name]])
     expect_identical(outcomes[["library"]], outcomes[["R"]], label = paste0(name, ": the library's outcome"))
   }
 })
