@@ -241,7 +241,7 @@ test_that("an interrupt in a conversion reaches R as R's own interrupt does", {
   }
   outcomes <- run(batch)
   for (who in names(calls)) {
-    expect_type(outcomes[[who]], "list", info = paste(who, "with handlers: it halted instead", paste(outcomes[[who]], collapse = "\n")))
+    expect_true(is.list(outcomes[[who]]), label = paste(who, "with handlers, not halted:", paste(outcomes[[who]], collapse = "\n")))
   }
   for (name in names(values)) {
     expect_identical(outcomes[["library"]][name], outcomes[["R"]][name], label = paste0(name, ": the library's outcome"))
