@@ -18,10 +18,11 @@ suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(trixie sid)
 # What the steps need: R with its headers and a compiler, Debian's Rcpp and
 # testthat, the peers the suite compares with, data.table for the tests of
-# lists changed in place, what CRAN's check runs (pandoc, qpdf, tidy),
-# knitr and rmarkdown for the vignette, and clang for the second compiler.
+# lists changed in place, lobstr for the tests of shared attributes, what
+# CRAN's check runs (pandoc, qpdf, tidy), knitr and rmarkdown for the
+# vignette, and clang for the second compiler.
 packages="r-base-dev r-cran-rcpp r-cran-testthat r-cran-stringi r-cran-purrr r-cran-vctrs
-  r-cran-data.table r-cran-knitr r-cran-rmarkdown pandoc qpdf tidy clang make"
+  r-cran-data.table r-cran-lobstr r-cran-knitr r-cran-rmarkdown pandoc qpdf tidy clang make"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "debootstrap and chroot need root" >&2
