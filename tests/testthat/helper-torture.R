@@ -48,8 +48,7 @@ fresh_names <- function(x) {
 
 # Changes everything registered: the strings of every column in place, and
 # then, in the data.tables that a call takes whole, every column replaced
-# by a fresh one (its names fresh too); numbers by a fresh vector of the
-# same values. A column passed on its own stays the call's argument, and
+# by a fresh one (its names fresh too); any other column by a fresh copy. A column passed on its own stays the call's argument, and
 # its strings go on changing.
 torture_inputs <- function() {
   tortured$round <- tortured$round + 1L
@@ -64,12 +63,11 @@ torture_inputs <- function() {
   for (DT in tortured$whole) {
     for (j in names(DT)) {
       col <- DT[[j]]
-      if (is.object(col)) next
-      if (is.character(col)) {
+      if (is.character(col) && !is.object(col)) {
         data.table::set(DT, j = j, value = vapply(col, fresh_like, "", USE.NAMES = FALSE))
         if (!is.null(names(col))) data.table::setattr(DT[[j]], "names", fresh_names(col))
-      } else if (is.numeric(col)) {
-        data.table::set(DT, j = j, value = col + 0)
+      } else {
+        data.table::set(DT, j = j, value = unserialize(serialize(col, NULL)))
       }
     }
   }
@@ -96,6 +94,7 @@ torture_hook <- function(tag) {
   tortured$junk <- list(
     as.pairlist(vector("list", floor(0.8 * free_cells))),
     lapply(1:3000, function(i) c(i, i)),
+    lapply(1:3000, function(i) complex(i %% 6 + 1, i, i)),
     lapply(1:6000, function(i) paste0(strrep("j", i %% 40), i)),
     lapply(1:50, function(i) strrep("j", 2000 + i))
   )

@@ -153,6 +153,13 @@ test_that("a call puts .Random.seed in the global environment when it is missing
     seed <- get(".Random.seed", envir = globalenv())
     calls[[name]]()
     expect_identical(get(".Random.seed", envir = globalenv()), seed, label = name)
+    # Assigned rather than drawn: R's own state is another until the
+    # scope reads .Random.seed on entering.
+    set.seed(2)
+    runif(1)
+    assign(".Random.seed", seed, envir = globalenv())
+    calls[[name]]()
+    expect_identical(get(".Random.seed", envir = globalenv()), seed, label = paste(name, "after .Random.seed was assigned"))
   }
 })
 

@@ -23,6 +23,8 @@ test_that("every routine gives its result under gctorture", {
     list(quote(interleave_strings(c("a", "b"), 3:4)), c("a", "3", "b", "4")),
     list(quote(interleave_strings(1:2, c("c", "d"))), c("1", "c", "2", "d")),
     list(quote(interleave_string_list(list("a", 1L), list(2L, "b"))), list(c("a", "2"), c("1", "b"))),
+    # Every argument converted, each into a slot of its own.
+    list(quote(correct_interleave_list(c(12, 34), c("1", "3"), c("2", "4"))), list(c("1", "2"), c("3", "4"))),
     list(quote(correct_interleave_list(c("a2", "1b"), list("a", 1L), list(2L, "b"))), list(c("a", "2"), c("1", "b"))),
     list(quote(interleave_string_list(chr, chr2)),
          list(c("1", "3", "2"), c("2.5", "4", "3.5", "5"), c("TRUE", "FALSE", NA))),
@@ -83,6 +85,11 @@ test_that("every kind of failure is reported intact under gctorture", {
   noisy <- with_as_character(function(x, ...) warning("careful"))
   registerS3method("as.list", "tarnbeck_torture_list", function(x, ...) stop("no"))
   bad_list <- structure(1, class = "tarnbeck_torture_list")
+  # A condition whose message a method makes afresh: only the call holds it.
+  registerS3method("conditionMessage", "tarnbeck_fresh_message", function(c) paste0("fresh message ", 6 * 7))
+  fresh <- with_as_character(function(x, ...) {
+    stop(structure(class = c("tarnbeck_fresh_message", "error", "condition"), list(message = "", call = NULL)))
+  })
 
   catch <- function(expr) {
     tryCatch(expr, error = function(e) list(class(e), conditionMessage(e), conditionCall(e)),
@@ -96,6 +103,8 @@ test_that("every kind of failure is reported intact under gctorture", {
     quote(paste_collapse(boom, "-")),
     quote(paste_collapse(stopper, "-")),
     quote(paste_collapse(noisy, "-")),
+    quote(paste_collapse(fresh, "-")),
+    quote(nth_elem_chr(list("a", fresh), 1)),
     quote(nth_elem_num(list(1, 2), "1")),
     quote(nth_elem_num(list(1, 2), NULL)),
     quote(nth_elem_num(list(1, 2, "3"), 1))

@@ -169,6 +169,17 @@ test_that("a translated join too long for R is refused once its room would pass 
   expect_lt(got$peak, 3 * 1024 + 512)
 })
 
+test_that("a translated join whose last pieces pass R's limit is refused as the call's own", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_TEST_LARGE"), "true"), "set TARNBECK_TEST_LARGE=true (needs 5 GiB)")
+  # Translated, so not counted ahead; the last pieces are short enough to
+  # need no room of their own.
+  got <- in_child(c(
+    "x <- c(iconv('\\u00e9', 'UTF-8', 'latin1'), strrep('a', 2^31 - 100), strrep('b', 100), strrep('c', 100))",
+    "give(tryCatch(paste_collapse(x, ''), error = function(e) c(class(e)[[1]], conditionMessage(e))))"
+  ))
+  expect_identical(got, c("std::length_error", "R character strings are limited to 2^31-1 bytes"))
+})
+
 test_that("removal shares the list's attributes with its input instead of copying them", {
   skip_if_not_installed("lobstr")
   # An element that loses a string, and one converted: either makes a new

@@ -23,7 +23,8 @@ snapshot <- function(x) if (is.list(x)) lapply(x, snapshot) else c(x)
 dt <- function(...) data.table::data.table(...)
 
 # The cases: each makes its input, and says how to call and check.
-torture_cases <- function() {
+torture_cases <- function(test = parent.frame()) {
+  force(test)
   joins <- function(pieces, sep) {
     DT <- dt(x = pieces)
     S <- dt(s = sep)
@@ -167,6 +168,17 @@ torture_cases <- function() {
       list(call = function() suppressWarnings(nth_elem_num(x, -1)), tables = list(X),
            check = function(got) identical(got, c(2.5, 4, 2, 5, 8, 3)))
     }),
+    "nth_elem_num(), a data.table's columns converted" = local({
+      X <- dt(a = c(1.5, 2.5), b = structure(c(7 + 0i, 8 + 0i), class = "tarnbeck_num"), c = c(1 + 0i, 2 + 1i), d = 3:4)
+      list(call = function() suppressWarnings(nth_elem_num(X, -1)), whole = list(X),
+           check = function(got) identical(got, c(2.5, 8, 2, 4)))
+    }),
+    "nth_elem_chr(), a data.table's columns converted" = local({
+      X <- dt(a = ascii(1:2), b = factor(c("f1", "f2")), c = 3:4)
+      want <- c(snapshot(X$a[2]), "f2", "4")
+      list(call = function() nth_elem_chr(X, 2), whole = list(X),
+           check = function(got) check_strings(got, want))
+    }),
     "nth_elem_chr(), a position coerced with a warning" = local({
       X <- dt(a = ascii(1:3))
       list(call = function() suppressWarnings(nth_elem_chr(X, 3e9)), whole = list(X),
@@ -184,13 +196,20 @@ torture_cases <- function() {
            check = function(got) check_string_list(got, want))
     }),
     "remove_empty_strings(), a data frame of S4 class" = local({
+      # The class lives until the test that made the case ends.
       methods::setClass("tarnbeck_frame", contains = "data.frame", where = globalenv())
-      on.exit(methods::removeClass("tarnbeck_frame", where = globalenv()))
+      defer(if (methods::isClass("tarnbeck_frame", where = globalenv())) {
+        methods::removeClass("tarnbeck_frame", where = globalenv())
+      }, envir = test)
       X <- dt(a = c(ascii(1), "", ascii(2)))
       frame <- methods::new("tarnbeck_frame", data.frame(a = X$a, b = 1:3))
       want <- list(a = snapshot(X$a[c(1, 3)]), b = c("1", "2", "3"))
       list(call = function() remove_empty_strings(frame), tables = list(X),
-           check = function(got) check_string_list(unname(got), unname(want)))
+           check = function(got) {
+             # Columns of different lengths: the plain list of them.
+             if (!identical(class(got), "list") || !identical(names(got), c("a", "b"))) return("not the plain list of the columns")
+             check_string_list(unname(got), unname(want))
+           })
     })
   )
 }
