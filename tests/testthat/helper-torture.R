@@ -94,7 +94,7 @@ torture_hook <- function(tag) {
   tortured$junk <- list(
     as.pairlist(vector("list", floor(0.8 * free_cells))),
     lapply(1:3000, function(i) c(i, i)),
-    lapply(1:3000, function(i) complex(i %% 6 + 1, i, i)),
+    lapply(1:4000, function(i) complex(i %% 2 + 1, i, i)),
     lapply(1:6000, function(i) paste0(strrep("j", i %% 40), i)),
     lapply(1:50, function(i) strrep("j", 2000 + i))
   )

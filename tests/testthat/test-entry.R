@@ -259,7 +259,8 @@ test_that("every argument is required: leaving one out gives R's own error for i
     for (left_out in args) {
       call <- as.call(c(as.name(fn), calls[[fn]][setdiff(args, left_out)]))
       label <- paste(deparse(call), collapse = " ")
-      cnd <- expect_error(eval(call), class = "simpleError", label = label)
+      # simpleError up to R 4.4, missingArgError from R 4.5 on.
+      cnd <- expect_error(eval(call), class = "error", label = label)
       if (inherits(cnd, "condition")) {
         expect_identical(conditionMessage(cnd), sprintf('argument "%s" is missing, with no default', left_out),
                          label = label)

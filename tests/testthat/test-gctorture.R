@@ -85,11 +85,6 @@ test_that("every kind of failure is reported intact under gctorture", {
   noisy <- with_as_character(function(x, ...) warning("careful"))
   registerS3method("as.list", "tarnbeck_torture_list", function(x, ...) stop("no"))
   bad_list <- structure(1, class = "tarnbeck_torture_list")
-  # A condition whose message a method makes afresh: only the call holds it.
-  registerS3method("conditionMessage", "tarnbeck_fresh_message", function(c) paste0("fresh message ", 6 * 7))
-  fresh <- with_as_character(function(x, ...) {
-    stop(structure(class = c("tarnbeck_fresh_message", "error", "condition"), list(message = "", call = NULL)))
-  })
 
   catch <- function(expr) {
     tryCatch(expr, error = function(e) list(class(e), conditionMessage(e), conditionCall(e)),
@@ -103,8 +98,6 @@ test_that("every kind of failure is reported intact under gctorture", {
     quote(paste_collapse(boom, "-")),
     quote(paste_collapse(stopper, "-")),
     quote(paste_collapse(noisy, "-")),
-    quote(paste_collapse(fresh, "-")),
-    quote(nth_elem_chr(list("a", fresh), 1)),
     quote(nth_elem_num(list(1, 2), "1")),
     quote(nth_elem_num(list(1, 2), NULL)),
     quote(nth_elem_num(list(1, 2, "3"), 1))
@@ -170,5 +163,26 @@ test_that("fresh short error messages stay intact under gctorture", {
     junk <- lapply(1:2000, function(i) as.character(i))
     expect_identical(tryCatch(conditionMessage(e), error = function(e) "no message"), sprintf("e%05d", i),
                      info = paste("call", i))
+  }
+})
+
+test_that("an error message that a method makes afresh is held until it reaches the caller", {
+  skip_if_not(identical(Sys.getenv("TARNBECK_GCTORTURE"), "true"), "run by make gctorture")
+  # A message no other object shares (R keeps one copy of equal strings):
+  # only the call holds it.
+  made <- new.env()
+  made$n <- 0L
+  registerS3method("conditionMessage", "tarnbeck_fresh_message", function(c) {
+    made$n <- made$n + 1L
+    paste0("fresh message ", made$n)
+  })
+  fresh <- with_as_character(function(x, ...) {
+    stop(structure(class = c("tarnbeck_fresh_message", "error", "condition"), list(message = "", call = NULL)))
+  })
+  for (expr in list(quote(paste_collapse(fresh, "-")), quote(interleave_strings(fresh, "a")),
+                    quote(nth_elem_chr(list("a", fresh), 1)))) {
+    got <- torture(tryCatch(eval(expr), error = function(e) c(class(e)[[1]], conditionMessage(e))))
+    expect_identical(got[[1]], "Rcpp::eval_error", label = deparse(expr))
+    expect_match(got[[2]], "^fresh message [0-9]+$", label = deparse(expr))
   }
 })

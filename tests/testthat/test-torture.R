@@ -169,9 +169,12 @@ torture_cases <- function(test = parent.frame()) {
            check = function(got) identical(got, c(2.5, 4, 2, 5, 8, 3)))
     }),
     "nth_elem_num(), a data.table's columns converted" = local({
-      X <- dt(a = c(1.5, 2.5), b = structure(c(7 + 0i, 8 + 0i), class = "tarnbeck_num"), c = c(1 + 0i, 2 + 1i), d = 3:4)
+      # Columns long enough (over 128 bytes) that R frees them to the system
+      # when they are replaced, so that reading one afterwards is seen.
+      X <- dt(a = as.numeric(1:10), b = structure(complex(10, 7, 0), class = "tarnbeck_num"),
+              c = c(complex(9, 1, 0), 2 + 1i), d = 1:10, e = complex(10, 6, 0))
       list(call = function() suppressWarnings(nth_elem_num(X, -1)), whole = list(X),
-           check = function(got) identical(got, c(2.5, 8, 2, 4)))
+           check = function(got) identical(got, c(10, 7, 2, 10, 6)))
     }),
     "nth_elem_chr(), a data.table's columns converted" = local({
       X <- dt(a = ascii(1:2), b = factor(c("f1", "f2")), c = 3:4)
