@@ -114,26 +114,19 @@ SEXP tarnbeck_StrListRemoveEmpties(SEXP x_sexp) {
 
 namespace {
 
-// Function pointers pass through void (*)(), the type that stands for any
-// other without a cast warning.
-template <typename Fn>
-DL_FUNC dl_func(Fn* fn) {
-  return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(fn));
-}
-
 // clang-format off
 const R_CallMethodDef call_methods[] = {
-    {"tarnbeck_CharListElemsNthElem",   dl_func(&tarnbeck_CharListElemsNthElem),   2},
-    {"tarnbeck_CorrectInterleave",      dl_func(&tarnbeck_CorrectInterleave),      3},
-    {"tarnbeck_CorrectInterleave0",     dl_func(&tarnbeck_CorrectInterleave0),     3},
-    {"tarnbeck_InterleaveStringList",   dl_func(&tarnbeck_InterleaveStringList),   2},
-    {"tarnbeck_InterleaveStrings",      dl_func(&tarnbeck_InterleaveStrings),      2},
-    {"tarnbeck_NumListElemsNthElem",    dl_func(&tarnbeck_NumListElemsNthElem),    2},
-    {"tarnbeck_PasteCollapse",          dl_func(&tarnbeck_PasteCollapse),          2},
-    {"tarnbeck_PasteCollapseListElems", dl_func(&tarnbeck_PasteCollapseListElems), 2},
-    {"tarnbeck_StrListRemoveEmpties",   dl_func(&tarnbeck_StrListRemoveEmpties),   1},
+    {"tarnbeck_CharListElemsNthElem",   function_cast<DL_FUNC>(&tarnbeck_CharListElemsNthElem),   2},
+    {"tarnbeck_CorrectInterleave",      function_cast<DL_FUNC>(&tarnbeck_CorrectInterleave),      3},
+    {"tarnbeck_CorrectInterleave0",     function_cast<DL_FUNC>(&tarnbeck_CorrectInterleave0),     3},
+    {"tarnbeck_InterleaveStringList",   function_cast<DL_FUNC>(&tarnbeck_InterleaveStringList),   2},
+    {"tarnbeck_InterleaveStrings",      function_cast<DL_FUNC>(&tarnbeck_InterleaveStrings),      2},
+    {"tarnbeck_NumListElemsNthElem",    function_cast<DL_FUNC>(&tarnbeck_NumListElemsNthElem),    2},
+    {"tarnbeck_PasteCollapse",          function_cast<DL_FUNC>(&tarnbeck_PasteCollapse),          2},
+    {"tarnbeck_PasteCollapseListElems", function_cast<DL_FUNC>(&tarnbeck_PasteCollapseListElems), 2},
+    {"tarnbeck_StrListRemoveEmpties",   function_cast<DL_FUNC>(&tarnbeck_StrListRemoveEmpties),   1},
 #ifdef TARNBECK_TORTURE
-    {"tarnbeck_torture_hook",           dl_func(&tarnbeck_torture_hook),           1},
+    {"tarnbeck_torture_hook",           function_cast<DL_FUNC>(&tarnbeck_torture_hook),           1},
 #endif
     {NULL, NULL, 0}};
 // clang-format on

@@ -38,8 +38,7 @@ struct rcpp_entry_points {
 
 template <typename Fn>
 Fn callable(const char* name) {
-  // Through void (*)(), which stands for any function type.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(R_GetCCallable("Rcpp", name)));
+  return function_cast<Fn>(R_GetCCallable("Rcpp", name));
 }
 
 void find_rcpp() {

@@ -142,6 +142,13 @@ SEXP run(Body body) {
 // For routines that need no C++ memory.
 struct no_scratch {};
 
+// A function pointer as another function type, through void (*)(), which
+// stands for any function type without a cast warning.
+template <typename To, typename From>
+To function_cast(From* fn) {
+  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(fn));
+}
+
 }  // namespace tarnbeck
 
 #endif
