@@ -104,13 +104,12 @@ void enter_rng_scope() {
   rcpp.enter();
 }
 
-void exit_rng_scope() {
+void exit_rng_scope(bool failed) {
   r_code_may_run("random-number scope: exit");
-  rcpp.exit();
-}
-
-void exit_rng_scope_after_failure() {
-  r_code_may_run("random-number scope: exit after a failure");
+  if (!failed) {
+    rcpp.exit();
+    return;
+  }
   R_tryCatchError(
       [](void*) -> SEXP {
         rcpp.exit();

@@ -59,12 +59,11 @@ class holds {
 };
 
 // Rcpp's random-number scope, entered and left by every call (run.cpp).
-// Rcpp's entry points are looked up on first use and kept once found.
+// Rcpp's entry points are looked up on first use and stored once all are found.
 void enter_rng_scope();
-void exit_rng_scope();
-// Leaves the scope after a failed body: an R error in leaving it is
+// After a failed body (`failed`) an R error in leaving the scope is
 // dropped, so that R is told of the call's own failure.
-void exit_rng_scope_after_failure();
+void exit_rng_scope(bool failed);
 
 namespace detail {
 
@@ -123,11 +122,7 @@ SEXP run(Body body) {
   enter_rng_scope();
   outcome out;
   detail::run_body<Scratch>(body, h, token, out);
-  if (out.kind == outcome::returned) {
-    exit_rng_scope();
-  } else {
-    exit_rng_scope_after_failure();
-  }
+  exit_rng_scope(out.kind != outcome::returned);
   if (out.kind == outcome::jump) {
     R_ContinueUnwind(token);
   }
