@@ -7,7 +7,6 @@
 
 #include "convert.h"
 #include "interrupts.h"
-#include "prefetch.h"
 #include "run.h"
 #include "strings.h"
 

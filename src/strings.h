@@ -1,7 +1,7 @@
-// Reading R strings and character vectors, and building new ones. Names say
-// which R object they take, as rlang's do: `r_str_*` a CHARSXP (one R
-// string), `r_chr_*` a STRSXP (a character vector); a plain "string" is a
-// std::string.
+// Reading R strings and character vectors, and building new ones; asking
+// for R objects ahead of their use. Names say which R object they take, as
+// rlang's do: `r_str_*` a CHARSXP (one R string), `r_chr_*` a STRSXP (a
+// character vector); a plain "string" is a std::string.
 #ifndef TARNBECK_STRINGS_H
 #define TARNBECK_STRINGS_H
 
@@ -14,7 +14,6 @@
 #include <string>
 
 #include "interrupts.h"
-#include "prefetch.h"
 
 namespace tarnbeck {
 
@@ -76,6 +75,31 @@ inline void r_str_check_size(std::size_t size) {
 inline SEXP r_str_new(const char* data, std::size_t size, cetype_t encoding = CE_NATIVE) {
   return Rf_mkCharLenCE(data, static_cast<int>(size), encoding);
 }
+
+// ---- Asking for R objects ahead of their use. Long walks are bound by
+// memory latency, every string and every list element being an R object of
+// its own.
+
+// Loops ask for the object this many places on as they go.
+constexpr R_xlen_t prefetch_ahead = 16;
+
+// Along one long character vector, whose loops do less per string, the
+// strings are asked for further ahead; in shorter ones they are mostly in
+// the caches already, and asking costs more than it saves.
+constexpr R_xlen_t prefetch_along = 32;
+constexpr R_xlen_t long_vector = R_xlen_t{1} << 16;
+
+// Asks for the R object that `array[i]` refers to.
+inline void prefetch_object(const SEXP* array, R_xlen_t i) { __builtin_prefetch(array[i]); }
+
+// The same for a vector, with the cache line after its header, where its
+// first elements are.
+inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
+  __builtin_prefetch(array[i]);
+  __builtin_prefetch(reinterpret_cast<const char*>(array[i]) + 64);
+}
+
+// ---- Reading vectors' elements.
 
 // The elements of a character vector or a list as an array, or nullptr for
 // an ALTREP vector that has none at hand (asking for its data pointer would
