@@ -14,20 +14,21 @@ source(file.path("bench", "common.R"))
 suppressPackageStartupMessages(library(bench))
 floors <- load_floors()
 
-# The workloads, exactly as bench/run.R makes them (with its seed).
+# The workloads, exactly as bench/run.R makes them (each block with its seed).
 lines <- readLines(file.path("bench", "run.R"))
 from <- grep("^# ---- Workloads", lines)
 to <- grep("^# ---- Timing", lines)
 eval(parse(text = lines[from:(to - 1)]))
 
 only <- strsplit(Sys.getenv("TARNBECK_BENCH_ONLY"), ",", fixed = TRUE)[[1]]
-if (length(only)) workloads <- Filter(function(w) w$operation %in% only, workloads)
+blocks <- seq_along(pending)
+if (length(only)) blocks <- Filter(function(i) any(pending[[i]]$operations %in% only), blocks)
 min_time <- as.numeric(Sys.getenv("TARNBECK_FLOOR_SECONDS", "0.5"))
 rounds <- 4
 # The two contenders take turns, each round one bench::mark of each (in
 # alternating order), after a collection, so that neither meets the garbage
 # the other left more often; the median is over all iterations of all rounds.
-rows <- lapply(workloads, function(w) {
+time_one <- function(w) {
   if (!identical(w$floor(), w$tarnbeck())) stop("the C floor differs from tarnbeck on ", w$operation, ", ", w$label)
   f_tarnbeck <- w$tarnbeck
   f_floor <- w$floor
@@ -47,7 +48,17 @@ rows <- lapply(workloads, function(w) {
   }
   data.frame(operation = w$operation, workload = w$label, tarnbeck_s = stats::median(times$tarnbeck),
              floor_s = stats::median(times$floor))
-})
+}
+# Each block's input made just before its workloads are timed, and let go
+# after, as bench/run.R does.
+rows <- list()
+for (i in blocks) {
+  made <- build(i)
+  if (length(only)) made <- Filter(function(w) w$operation %in% only, made)
+  rows <- c(rows, lapply(made, time_one))
+  rm(made)
+  invisible(gc())
+}
 table <- do.call(rbind, rows)
 table$ratio <- table$tarnbeck_s / table$floor_s
 
