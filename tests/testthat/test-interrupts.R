@@ -306,8 +306,11 @@ test_that("loops without R code of their own act on every interrupt that comes w
   for (label in names(got)) {
     case <- got[[label]]
     expect_gt(case[["value"]], 1e6)
-    # One may come as the call ends, when the system is slow.
-    expect_gte(case[["inside"]], 9, label = sprintf("%s: interrupts seen in the call of %.2f s (%g after it)",
+    # Signals that come closer together than the loop's checks are one
+    # interrupt to R, and one may come as the call ends, when the system is
+    # slow (under the sanitizers, 8 of 10 were seen): a loop without checks
+    # sees at most one or two.
+    expect_gte(case[["inside"]], 6, label = sprintf("%s: interrupts seen in the call of %.2f s (%g after it)",
                                                     label, case[["took"]], case[["after"]]))
   }
 })
