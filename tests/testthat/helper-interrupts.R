@@ -27,7 +27,7 @@ interrupt_code <- c(
 # Lines that define storm(f, seconds): f() called over and over while
 # another process sends SIGINT every millisecond or two. Returns how often
 # each outcome came: an error's classes, "interrupt" for an interrupt that
-# ended a call, "outside" for one that R acted on between calls.
+# ended a call, "outside" for one still pending when the signals stopped.
 storm_code <- c(
   "storm <- function(f, seconds) {",
   "  seen <- numeric()",
@@ -35,21 +35,17 @@ storm_code <- c(
   "  done <- tempfile()",
   "  n <- round(seconds * 600)",
   "  cmd <- sprintf('sleep 0.2; for i in $(seq %d); do kill -INT %d || exit; sleep 0.001; done; touch %s', n, Sys.getpid(), done)",
-  "  system2('sh', c('-c', shQuote(cmd)), wait = FALSE)",
-  # An interrupt acted on while a handler runs reaches the outer handler.
-  "  repeat {",
-  "    tryCatch(withCallingHandlers({",
-  "      while (!file.exists(done)) {",
-  "        note(tryCatch(f(), error = function(e) paste(class(e), collapse = '/'),",
-  "                      interrupt = function(i) 'interrupt'))",
-  "      }",
-  "    }, interrupt = function(i) {",
-  "      note('outside')",
-  "      invokeRestart('resume')",
-  "    }), interrupt = function(i) note('outside'))",
-  "    if (file.exists(done)) break",
-  "  }",
-  "  Sys.sleep(0.05)",
+  # Interrupts are acted on only while f() runs, inside its handlers: one
+  # that came in this bookkeeping would reach top level and end the script.
+  "  suspendInterrupts({",
+  "    system2('sh', c('-c', shQuote(cmd)), wait = FALSE)",
+  "    while (!file.exists(done)) {",
+  "      note(tryCatch(allowInterrupts(f()), error = function(e) paste(class(e), collapse = '/'),",
+  "                    interrupt = function(i) 'interrupt'))",
+  "    }",
+  # One still pending when the signals stop.
+  "    tryCatch(allowInterrupts(Sys.sleep(0.05)), interrupt = function(i) note('outside'))",
+  "  })",
   "  seen",
   "}"
 )
