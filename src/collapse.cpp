@@ -315,7 +315,8 @@ SEXP PasteCollapse(SEXP x, collapse_scratch& scratch, const holds& h) {
 SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const holds& h) {
   collapser joins(scratch, h);
   SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, XLENGTH(x)));
-  walk_characters(x, h,
-                  [&](R_xlen_t i, SEXP elt, bool) { SET_STRING_ELT(out, i, joins.join(elt)); });
+  walk_characters<1>({x}, h, [&](R_xlen_t i, const SEXP* elt, bool) {
+    SET_STRING_ELT(out, i, joins.join(elt[0]));
+  });
   return out;
 }

@@ -16,16 +16,9 @@ namespace {
 // asking for the length.
 inline bool r_str_is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
-// `x` without its empty strings: `x` itself when it has none, else a new
-// vector of the other strings (and their names) in order. One read of each
-// string: the walk looks for the first empty string, notes the indices
-// of the strings kept after it in `kept`, and then builds the result from
-// them. The caller holds `x`; `keep(v)` puts the new vector where the call
-// holds it before it is filled.
-template <typename Keep>
-SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
-  R_xlen_t n = XLENGTH(x);
-  const SEXP* array = r_elements(x);
+// The index of the first empty string of `x` (of length `n`, elements
+// `array`), or `n` when it has none.
+R_xlen_t first_empty(SEXP x, const SEXP* array, R_xlen_t n) {
   R_xlen_t first = n;
   in_slices("removal: the first empty string", n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
@@ -36,15 +29,17 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
     }
     return true;
   });
-  if (first == n) {
-    return x;
-  }
+  return first;
+}
+
+// Notes in `kept` the indices of the strings of `x` after `first` that are
+// not empty. Slice by slice, the strings that are not R's blank one first,
+// then those of them of some length, while the slice is in the caches: two
+// loops without a branch on the strings, asking for them ahead along a long
+// vector. A vector without its strings at hand gives them one by one.
+void note_kept(SEXP x, const SEXP* array, R_xlen_t n, R_xlen_t first, kept_index& kept) {
   R_xlen_t rest = n - first - 1;
-  kept.clear(rest);
-  // Slice by slice, the strings that are not R's blank one first, then
-  // those of them of some length, while the slice is in the caches: two
-  // loops without a branch on the strings, asking for them ahead along a
-  // long vector. A vector without its strings at hand gives them one by one.
+  kept.start(rest);
   R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
   SEXP blank = R_BlankString;
   in_slices("removal: noting the strings kept", rest, [&](R_xlen_t lo, R_xlen_t hi) {
@@ -63,14 +58,28 @@ SEXP remove_empties(SEXP x, kept_index& kept, const holds& h, Keep&& keep) {
     kept.filter_from(from, [&](R_xlen_t j) { return LENGTH(array[j]) != 0; });
     return true;
   });
+}
 
+// `x` without its empty strings, put at `to`: `x` itself when it has none,
+// else a new vector of the other strings (and their names) in order. One
+// read of each string: first_empty() and note_kept() find the strings kept,
+// and the result is built from them. The caller holds `x`.
+SEXP remove_empties(SEXP x, kept_index& kept, const destination& to) {
+  const holds& h = to.h;
+  R_xlen_t n = XLENGTH(x);
+  const SEXP* array = r_elements(x);
+  R_xlen_t first = first_empty(x, array, n);
+  if (first == n) {
+    return to.put(x);
+  }
+  note_kept(x, array, n, first, kept);
   R_xlen_t size = first + kept.size();
   SEXP names = Rf_getAttrib(x, R_NamesSymbol);
   bool named = names != R_NilValue;
   if (named) {
     h.set(holds::elt_names, names);
   }
-  SEXP out = keep(Rf_allocVector(STRSXP, size));
+  SEXP out = to.put(Rf_allocVector(STRSXP, size));
   SEXP out_names = named ? h.set(holds::out_names, Rf_allocVector(STRSXP, size)) : R_NilValue;
   for_each_checked("removal: the strings before the first empty one", 0, first, [&](R_xlen_t j) {
     SET_STRING_ELT(out, j, r_chr_at(x, array, j, n));
@@ -122,17 +131,12 @@ SEXP StrListRemoveEmpties(SEXP x, kept_index& buffer, const holds& h) {
   }
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
   bool changed = false, removed = false;
-  walk_characters(x, h, [&](R_xlen_t i, SEXP elt, bool converted) {
-    SEXP kept = remove_empties(elt, buffer, h, [&](SEXP v) {
-      SET_VECTOR_ELT(out, i, v);
-      return v;
-    });
-    if (kept == elt) {
-      SET_VECTOR_ELT(out, i, kept);
-    }
-    removed = removed || kept != elt;
+  walk_characters<1>({x}, h, [&](R_xlen_t i, const SEXP* elts, bool converted) {
+    SEXP elt = elts[0];
+    SEXP cleaned = remove_empties(elt, buffer, destination{h, out, i});
+    removed = removed || cleaned != elt;
     // A converted element is a change too.
-    changed = changed || converted || kept != elt;
+    changed = changed || converted || cleaned != elt;
   });
   // Nothing to change: the input itself, so that nothing a class keeps
   // about the object (a data.table's self-reference) goes stale.

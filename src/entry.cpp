@@ -17,15 +17,6 @@
 
 using namespace tarnbeck;
 
-namespace {
-
-// A string argument copied as the operation takes it.
-struct target_scratch {
-  marked_string target;
-};
-
-}  // namespace
-
 extern "C" {
 
 // nth_elem_chr()

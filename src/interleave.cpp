@@ -15,14 +15,11 @@ using namespace tarnbeck;
 namespace {
 
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
-// when their lengths differ by two or more. `keep(v)` puts the new vector
-// where the call holds it (the call's result, or its place in the result
-// list) before it is filled, and returns it.
-template <typename Keep>
-SEXP interleave(SEXP x, SEXP y, Keep&& keep) {
+// when their lengths differ by two or more, put at `to`.
+SEXP interleave(SEXP x, SEXP y, const destination& to) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
-    return keep(na_answer());
+    return to.put(na_answer());
   }
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;
@@ -31,7 +28,7 @@ SEXP interleave(SEXP x, SEXP y, Keep&& keep) {
   const SEXP* lead_array = r_elements(lead);
   const SEXP* trail_array = r_elements(trail);
 
-  SEXP out = keep(Rf_allocVector(STRSXP, nx + ny));
+  SEXP out = to.put(Rf_allocVector(STRSXP, nx + ny));
   // Only the references move, but storing one reads the string's header:
   // along long vectors the strings are asked for ahead.
   R_xlen_t ahead_until = n_trail >= long_vector ? n_trail - prefetch_along : 0;
@@ -106,37 +103,33 @@ bool spells(byte_span target, SEXP lead, SEXP trail, const holds& h) {
 }
 
 // `y` when `x` is empty, `x` when `y` is, else the interleaving order that
-// spells `target` (x-led before y-led) or the NA answer, each put by
-// `keep` where the call holds it, as for interleave().
-template <typename Keep>
-SEXP correct_order(byte_span target, SEXP x, SEXP y, const holds& h, Keep&& keep) {
+// spells `target` (x-led before y-led) or the NA answer, put at `to`.
+SEXP correct_interleave(byte_span target, SEXP x, SEXP y, const destination& to) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx == 0) {
-    return keep(y);
+    return to.put(y);
   }
   if (ny == 0) {
-    return keep(x);
+    return to.put(x);
   }
   if (nx - ny > 1 || ny - nx > 1) {
-    return keep(na_answer());
+    return to.put(na_answer());
   }
   // With unequal lengths both orders give the same sequence, longer first.
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;
-  if (spells(target, lead, trail, h)) {
-    return interleave(x, y, keep);
+  if (spells(target, lead, trail, to.h)) {
+    return interleave(x, y, to);
   }
-  if (nx == ny && spells(target, y, x, h)) {
-    return interleave(y, x, keep);
+  if (nx == ny && spells(target, y, x, to.h)) {
+    return interleave(y, x, to);
   }
-  return keep(na_answer());
+  return to.put(na_answer());
 }
 
 }  // namespace
 
-SEXP InterleaveStrings(SEXP x, SEXP y, const holds& h) {
-  return interleave(x, y, [&](SEXP v) { return h.set(holds::result, v); });
-}
+SEXP InterleaveStrings(SEXP x, SEXP y, const holds& h) { return interleave(x, y, destination{h}); }
 
 SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
   R_xlen_t n = XLENGTH(x);
@@ -144,18 +137,14 @@ SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
     return na_answers(n, h);
   }
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
-  walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
-    interleave(a, b, [&](SEXP v) {
-      SET_VECTOR_ELT(out, i, v);
-      return v;
-    });
+  walk_characters<2>({x, y}, h, [&](R_xlen_t i, const SEXP* ab, bool) {
+    interleave(ab[0], ab[1], destination{h, out, i});
   });
   return out;
 }
 
 SEXP CorrectInterleave0(const std::string& target, SEXP x, SEXP y, const holds& h) {
-  return correct_order(byte_span{target.data(), target.size()}, x, y, h,
-                       [&](SEXP v) { return h.set(holds::result, v); });
+  return correct_interleave(byte_span{target.data(), target.size()}, x, y, destination{h});
 }
 
 SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
@@ -167,12 +156,9 @@ SEXP CorrectInterleave(SEXP targets, SEXP x, SEXP y, const holds& h) {
   // Read through r_chr_at(), which asks for the target some places on, as
   // the walk does for the pieces' vectors.
   const SEXP* target_array = r_elements(targets);
-  walk_character_pairs(x, y, h, [&](R_xlen_t i, SEXP a, SEXP b) {
+  walk_characters<2>({x, y}, h, [&](R_xlen_t i, const SEXP* ab, bool) {
     SEXP target = h.set(holds::target, r_chr_at(targets, target_array, i, n));
-    correct_order(r_str_bytes(target), a, b, h, [&](SEXP v) {
-      SET_VECTOR_ELT(out, i, v);
-      return v;
-    });
+    correct_interleave(r_str_bytes(target), ab[0], ab[1], destination{h, out, i});
   });
   return out;
 }

@@ -16,6 +16,22 @@ namespace tarnbeck {
 // operations to input they cannot serve.
 inline SEXP na_answer() { return Rf_ScalarString(NA_STRING); }
 
+// Where an operation puts the vector it answers with, so that the call
+// holds it before it is filled: the call's result, or element `i` of the
+// result list `list`, which the call holds.
+struct destination {
+  const holds& h;
+  SEXP list = nullptr;
+  R_xlen_t i = 0;
+  SEXP put(SEXP v) const {
+    if (list == nullptr) {
+      return h.set(holds::result, v);
+    }
+    SET_VECTOR_ELT(list, i, v);
+    return v;
+  }
+};
+
 // A new list of `n` NA answers, for inputs whose lengths do not match, held
 // as the call's result.
 inline SEXP na_answers(R_xlen_t n, const holds& h) {
@@ -42,17 +58,15 @@ inline SEXP r_list_at(SEXP list, const SEXP* array, R_xlen_t i, R_xlen_t n) {
   return array[i];
 }
 
-namespace detail {
-
-// The walk over `N` lists of one length. The elements of a position are
-// held by the call (in slots elt1, elt2) before anything else happens at
-// that position: R code that runs while they are read (a conversion's
-// method, an interrupt's handler, a finalizer) may take them out of their
-// lists. Elements that are not character vectors are converted from the
-// last list to the first; `step(i, elts, converted)` is then given
-// character vectors, and whether any was converted.
+// Walks `N` lists of one length (one or two), position by position. The
+// elements of a position are held by the call (in slots elt1, elt2) before
+// anything else happens at that position: R code that runs while they are
+// read (a conversion's method, an interrupt's handler, a finalizer) may
+// take them out of their lists. Elements that are not character vectors
+// are converted from the last list to the first; `step(i, elts, converted)`
+// is then given the character vectors, and whether any was converted.
 template <int N, typename Step>
-void walk_characters_n(const SEXP (&lists)[N], const holds& h, Step&& step) {
+void walk_characters(const SEXP (&lists)[N], const holds& h, Step&& step) {
   constexpr holds::slot slots[2] = {holds::elt1, holds::elt2};
   const SEXP* arrays[N];
   for (int k = 0; k < N; ++k) {
@@ -74,27 +88,6 @@ void walk_characters_n(const SEXP (&lists)[N], const holds& h, Step&& step) {
     step(i, static_cast<const SEXP*>(elts), !plain);
     count_work("lists: a position", 1);
   }
-}
-
-}  // namespace detail
-
-// Visits the elements of `list` in order, read as character vectors:
-// `step(i, elt, converted)`.
-template <typename Step>
-void walk_characters(SEXP list, const holds& h, Step&& step) {
-  const SEXP lists[1] = {list};
-  detail::walk_characters_n(lists, h, [&](R_xlen_t i, const SEXP* elts, bool converted) {
-    step(i, elts[0], converted);
-  });
-}
-
-// The same over two lists of one length, position by position; at each
-// position the element of `y` is converted before that of `x`.
-template <typename Step>
-void walk_character_pairs(SEXP x, SEXP y, const holds& h, Step&& step) {
-  const SEXP lists[2] = {x, y};
-  detail::walk_characters_n(
-      lists, h, [&](R_xlen_t i, const SEXP* elts, bool) { step(i, elts[0], elts[1]); });
 }
 
 }  // namespace tarnbeck

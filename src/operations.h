@@ -1,6 +1,6 @@
 // The nine operations, one family per file, over R vectors. They report
-// failures by throwing, and hold what they must keep alive in the call's
-// slots. What needs C++ memory is the call's scratch, owned outside the
+// failures by throwing, and hold in the call's slots what they read across
+// a point where R code may run. What needs C++ memory is the call's scratch, owned outside the
 // call's region and handed in.
 #ifndef TARNBECK_OPERATIONS_H
 #define TARNBECK_OPERATIONS_H
@@ -30,7 +30,10 @@ SEXP PasteCollapse(SEXP x, collapse_scratch& scratch, const tarnbeck::holds& h);
 // paste_collapse_list()
 SEXP PasteCollapseListElems(SEXP x, collapse_scratch& scratch, const tarnbeck::holds& h);
 
-// interleave.cpp
+// interleave.cpp. correct_interleave()'s target, copied.
+struct target_scratch {
+  tarnbeck::marked_string target;
+};
 // interleave_strings()
 SEXP InterleaveStrings(SEXP x, SEXP y, const tarnbeck::holds& h);
 // interleave_string_list()
@@ -50,10 +53,10 @@ SEXP CharListElemsNthElem(SEXP x, int n, const tarnbeck::holds& h);
 // one buffer for the whole call, reused from element to element.
 class kept_index {
  public:
-  // Room for `n` indices, the most an element can note, and none noted.
-  // Room is only touched where it is written; the old buffer is freed
-  // before a larger one is taken. May throw std::bad_alloc.
-  void clear(R_xlen_t n) {
+  // Starts an element: none noted, and room for `n` indices, the most it
+  // can note. Room is only touched where it is written; the old buffer is
+  // freed before a larger one is taken. May throw std::bad_alloc.
+  void start(R_xlen_t n) {
     size_ = 0;
     if (n > room_) {
       R_xlen_t room = n > first_room ? n : first_room;
@@ -63,29 +66,29 @@ class kept_index {
       room_ = room;
     }
   }
-  // Notes each `j` of [from, to) for which `keep(j)` is true, without a
+  // Notes each `j` of [from, to) for which `survives(j)` is true, without a
   // branch: which strings are kept is as good as random. The count stays in
   // a local, which a store through `at_` cannot change.
-  template <typename Keep>
-  void note_if(R_xlen_t from, R_xlen_t to, Keep&& keep) {
+  template <typename Survives>
+  void note_if(R_xlen_t from, R_xlen_t to, Survives&& survives) {
     R_xlen_t* at = at_.get();
     R_xlen_t size = size_;
     for (R_xlen_t j = from; j < to; ++j) {
       at[size] = j;
-      size += keep(j);
+      size += survives(j);
     }
     size_ = size;
   }
   // Keeps, of the indices noted from the `from`th on, those for which
-  // `keep(j)` is true.
-  template <typename Keep>
-  void filter_from(R_xlen_t from, Keep&& keep) {
+  // `survives(j)` is true.
+  template <typename Survives>
+  void filter_from(R_xlen_t from, Survives&& survives) {
     R_xlen_t* at = at_.get();
     R_xlen_t size = size_, w = from;
     for (R_xlen_t k = from; k < size; ++k) {
       R_xlen_t j = at[k];
       at[w] = j;
-      w += keep(j);
+      w += survives(j);
     }
     size_ = w;
   }
