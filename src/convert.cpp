@@ -79,49 +79,38 @@ int int_from_sexp(SEXP x_sexp) {
   if (Rf_xlength(x_sexp) != 1) {
     throw refusal("expecting a single value");
   }
-  switch (TYPEOF(x_sexp)) {
-    case INTSXP:
-      return INTEGER_ELT(x_sexp, 0);
-    case LGLSXP:
-      return LOGICAL_ELT(x_sexp, 0);  // NA_LOGICAL is NA_INTEGER
-    case REALSXP: {
-      // R's coercion without the allocation for the common case.
-      double d = REAL_ELT(x_sexp, 0);
-      if (d > INT_MIN && d < static_cast<double>(INT_MAX) + 1.0) {
-        return static_cast<int>(d);
-      }
-      break;
+  if (!is_atomic_value(x_sexp)) {
+    throw refusal("not compatible with requested type");
+  }
+  if (TYPEOF(x_sexp) == INTSXP) {
+    return INTEGER_ELT(x_sexp, 0);
+  }
+  if (TYPEOF(x_sexp) == LGLSXP) {
+    return LOGICAL_ELT(x_sexp, 0);  // NA_LOGICAL is NA_INTEGER
+  }
+  if (TYPEOF(x_sexp) == REALSXP) {
+    // R's coercion without the allocation for the common case.
+    double d = REAL_ELT(x_sexp, 0);
+    if (d > INT_MIN && d < static_cast<double>(INT_MAX) + 1.0) {
+      return static_cast<int>(d);
     }
-    case CPLXSXP:
-    case RAWSXP:
-      break;
-    default:
-      throw refusal("not compatible with requested type");
   }
   // Out of range, NA, complex and raw: R's coercion, with its warnings.
   return INTEGER_ELT(r_coerce("conversion: to integer", x_sexp, INTSXP), 0);
 }
 
 SEXP r_chr_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
-  switch (TYPEOF(x_sexp)) {
-    case STRSXP:
-      return x_sexp;
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case CPLXSXP:
-    case RAWSXP: {
-      SEXP made = guarded_call(base.as_character, x_sexp, h, k);
-      if (TYPEOF(made) != STRSXP) {
-        throw refusal("not compatible with STRSXP");
-      }
-      return made;
-    }
-    case SYMSXP:
-      return h.set(k, Rf_ScalarString(PRINTNAME(x_sexp)));
-    default:
-      throw refusal("not compatible with STRSXP");
+  if (TYPEOF(x_sexp) == STRSXP) {
+    return x_sexp;
   }
+  if (TYPEOF(x_sexp) == SYMSXP) {
+    return h.set(k, Rf_ScalarString(PRINTNAME(x_sexp)));
+  }
+  SEXP made = is_atomic_value(x_sexp) ? guarded_call(base.as_character, x_sexp, h, k) : R_NilValue;
+  if (TYPEOF(made) != STRSXP) {
+    throw refusal("not compatible with STRSXP");
+  }
+  return made;
 }
 
 SEXP r_list_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
@@ -142,17 +131,13 @@ SEXP r_list_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
 }
 
 SEXP r_dbl_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
-  switch (TYPEOF(x_sexp)) {
-    case REALSXP:
-      return x_sexp;
-    case LGLSXP:
-    case INTSXP:
-    case CPLXSXP:
-    case RAWSXP:
-      return h.set(k, r_coerce("conversion: to double", x_sexp, REALSXP));
-    default:
-      throw refusal("not compatible with requested type");
+  if (TYPEOF(x_sexp) == REALSXP) {
+    return x_sexp;
   }
+  if (!is_atomic_value(x_sexp)) {
+    throw refusal("not compatible with requested type");
+  }
+  return h.set(k, r_coerce("conversion: to double", x_sexp, REALSXP));
 }
 
 }  // namespace tarnbeck

@@ -23,6 +23,10 @@ namespace tarnbeck {
 // slot `k` while it is copied.
 void string_from_r_chr1(SEXP x_sexp, marked_string& out, const holds& h, holds::slot k);
 
+// Whether `x` is a logical, integer, double, complex or raw vector: what R's
+// coercions read value by value.
+inline bool is_atomic_value(SEXP x) { return TYPEOF(x) != STRSXP && Rf_isVectorAtomic(x); }
+
 // A one-element atomic vector, truncated to an integer (NA and values out of
 // range give NA_INTEGER).
 int int_from_sexp(SEXP x_sexp);

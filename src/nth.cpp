@@ -12,7 +12,7 @@ using namespace tarnbeck;
 namespace {
 
 // Position `n` of a call, resolved against each vector's length. The
-// position is kept as an offset and a mask on the length, so that resolving
+// position is stored as an offset and a mask on the length, so that resolving
 // it in the walks' inner loops takes no branch on its sign.
 class position {
  public:
@@ -40,7 +40,7 @@ class position {
 // run by `other` or at an interrupt check may have shortened the list in
 // place, so the common path stops at the list's length as it is now.
 template <typename Plain, typename Other>
-void walk(SEXP list, Plain plain, Other&& other) {
+void nth_walk(SEXP list, Plain plain, Other&& other) {
   const SEXP* array = r_elements(list);
   in_slices("nth: elements", XLENGTH(list), [&](R_xlen_t lo, R_xlen_t hi) {
     // A copy whose captures can stay in registers across the R calls.
@@ -149,7 +149,7 @@ double nth_double(SEXP x, position at, const holds& h) {
   return i < 0 ? NA_REAL : REAL_ELT(v, i);
 }
 
-// Element `j` of `x`, an atomic vector without a class, as R's
+// Element `j` of `x`, an atomic vector (not character) without a class, as R's
 // as.character() of the whole vector gives it: R's coercion of that one
 // value, which is what as.character() does for each value on its own. The
 // caller holds `x`; the one value is held in slot elt2.
@@ -174,21 +174,6 @@ SEXP nth_as_character(SEXP x, R_xlen_t j, const holds& h) {
       break;
   }
   return STRING_ELT(r_coerce("nth: one value as text", one, STRSXP), 0);
-}
-
-// Whether `x` is a logical, integer, double, complex or raw vector without
-// a class.
-bool is_plain_atomic(SEXP x) {
-  switch (TYPEOF(x)) {
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case CPLXSXP:
-    case RAWSXP:
-      return !Rf_isObject(x);
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -222,7 +207,7 @@ SEXP NumListElemsNthElem(SEXP x, int n, const holds& h) {
     return i;
   };
   const SEXP* array = r_elements(x);
-  walk(x, plain, [&](R_xlen_t i) {
+  nth_walk(x, plain, [&](R_xlen_t i) {
     SEXP elt = h.set(holds::elt1, r_list_at(x, array, i, len));
     values[i] = nth_double(elt, at, h);
   });
@@ -268,9 +253,9 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
     return i;
   };
   const SEXP* array = r_elements(x);
-  walk(x, plain, [&](R_xlen_t i) {
+  nth_walk(x, plain, [&](R_xlen_t i) {
     SEXP elt = h.set(holds::elt1, r_list_at(x, array, i, len));
-    if (is_plain_atomic(elt)) {
+    if (is_atomic_value(elt) && !Rf_isObject(elt)) {
       R_xlen_t j = at.in(XLENGTH(elt));
       SET_STRING_ELT(out, i, j < 0 ? NA_STRING : nth_as_character(elt, j, h));
       return;
