@@ -91,12 +91,9 @@ class join_text {
 
   // Appends bytes of the call's own (a separator, a translation).
   void append(byte_span b) {
-    if (b.size <= room_in_chunk()) {
-      std::memcpy(to_, b.data, b.size);
-      to_ += b.size;
-      return;
+    if (b.size > room_in_chunk()) {
+      make_room(b.size);
     }
-    make_room(b.size);
     append_long(b);
   }
 
@@ -194,13 +191,10 @@ class join_text {
   // Appends bytes that make_room() has made room for; a long run is copied
   // in slices with an interrupt check after each. The bytes' owner is held.
   void append_long(byte_span b) {
-    if (b.size <= room_in_chunk()) {
-      std::memcpy(to_, b.data, b.size);
-      to_ += b.size;
-      return;
+    if (b.size > room_in_chunk()) {
+      flush();
     }
-    flush();
-    if (b.size < chunk_size) {
+    if (b.size <= room_in_chunk()) {
       std::memcpy(to_, b.data, b.size);
       to_ += b.size;
       return;
