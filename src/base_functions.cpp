@@ -42,8 +42,8 @@ void find_base_functions() {
     SET_VECTOR_ELT(preserved, i, *wanted[i].slot);
   }
   // No R code can reach the list. R does not call an unload function of a
-  // library that turns dynamic symbol lookup off, so every load keeps its
-  // list for good: a few cells.
+  // library that turns dynamic symbol lookup off, so the list of every
+  // load stays preserved for good: a few cells.
   R_PreserveObject(preserved);
   UNPROTECT(1);
 }

@@ -1,6 +1,6 @@
 // The base R functions the library calls for its own purposes, taken from
 // the base namespace when the library is loaded (base_functions.cpp) and
-// kept for good, whatever happens to the bindings they came from. Calls are
+// preserved for good, whatever happens to the bindings they came from. Calls are
 // built with these objects in function position, so that nothing the
 // global environment holds can stand in for them; S3 methods still
 // dispatch.

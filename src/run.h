@@ -6,14 +6,14 @@
 // the call gone and Rcpp's random-number scope left, R is handed the result
 // or the failure.
 //
-// The shape keeps the rules. The body's C++ memory is the routine's
+// The rules follow from the shape. The body's C++ memory is the routine's
 // `Scratch`, owned by run_body()'s frame outside the region, so a jump out
 // of the body skips no destructor that frees memory; objects the body
 // creates itself are trivially destructible or live only between two
-// points where nothing can jump. What the body must keep alive it holds in
-// the call's slots (`holds`), never with a PROTECT of its own across
-// anything that can throw, so R's protection stack is as run() left it
-// however the body ends. Outside the region nothing raises an R error
+// points where nothing can jump. What the body must protect it holds in
+// the call's slots (`holds`), never with a PROTECT of its own, so R's
+// protection stack is as run() left it however the body ends and run()'s
+// one fixed UNPROTECT matches it. Outside the region nothing raises an R error
 // while the call owns C++ memory or has changed any state.
 #ifndef TARNBECK_RUN_H
 #define TARNBECK_RUN_H
@@ -28,7 +28,7 @@
 namespace tarnbeck {
 
 // The call's protected slots: run() protects them, empty, before anything
-// else; the body puts in them what it must keep alive (REPROTECT neither
+// else; the body sets in them what it must protect (REPROTECT neither
 // allocates nor fails).
 class holds {
  public:
