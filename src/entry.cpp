@@ -41,9 +41,9 @@ SEXP tarnbeck_CorrectInterleave(SEXP targets_sexp, SEXP x_sexp, SEXP y_sexp) {
 // correct_interleave()
 SEXP tarnbeck_CorrectInterleave0(SEXP target_sexp, SEXP x_sexp, SEXP y_sexp) {
   return run<target_scratch>([=](target_scratch& s, const holds& h) {
-    SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg2);
-    SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
-    string_from_r_chr1(target_sexp, s.target, h, holds::target);
+    SEXP y = r_chr_from_sexp(y_sexp, h, holds::arg3);
+    SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg2);
+    string_from_r_chr1(target_sexp, s.target, h, holds::arg1);
     return CorrectInterleave0(s.target.bytes, x, y, h);
   });
 }
@@ -78,7 +78,7 @@ SEXP tarnbeck_NumListElemsNthElem(SEXP x_sexp, SEXP n_sexp) {
 // paste_collapse()
 SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
   return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
-    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::target);
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::arg2);
     SEXP x = r_chr_from_sexp(x_sexp, h, holds::arg1);
     return PasteCollapse(x, s, h);
   });
@@ -87,7 +87,7 @@ SEXP tarnbeck_PasteCollapse(SEXP x_sexp, SEXP collapse_sexp) {
 // paste_collapse_list()
 SEXP tarnbeck_PasteCollapseListElems(SEXP x_sexp, SEXP collapse_sexp) {
   return run<collapse_scratch>([=](collapse_scratch& s, const holds& h) {
-    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::target);
+    string_from_r_chr1(collapse_sexp, s.collapse, h, holds::arg2);
     SEXP x = r_list_from_sexp(x_sexp, h, holds::arg1);
     return PasteCollapseListElems(x, s, h);
   });

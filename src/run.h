@@ -34,18 +34,18 @@ class holds {
  public:
   enum slot {
     result,
-    arg1,
-    arg2,
+    arg1,  // what is made of the first argument: a converted vector, or the
+    arg2,  // string of a one-string argument, while it is copied
     arg3,
     elt1,  // the elements of a list position
     elt2,
-    elt_names,  // an element's names, and the names of its cleaned copy
-    out_names,
-    piece,   // the R string being copied, translated or compared
-    part,    // a slice of it, made to be translated
-    target,  // the target of a list position, or a string argument copied
-    call,    // a call the library evaluates
-    names,   // a list's names
+    elt_names,  // an element's names
+    out_names,  // the names of an element's cleaned copy
+    piece,      // the R string being copied, translated or compared
+    part,       // a slice of it, made to be translated
+    target,     // the target of a list position
+    call,       // a call the library evaluates
+    names,      // a list's names
     count
   };
   explicit holds(PROTECT_INDEX first) : first_(first) {}
