@@ -17,8 +17,10 @@ namespace {
 inline bool r_str_is_empty(SEXP s) { return s == R_BlankString || LENGTH(s) == 0; }
 
 // The index of the first empty string of `x` (of length `n`, elements
-// `array`), or `n` when it has none.
-R_xlen_t first_empty(SEXP x, const SEXP* array, R_xlen_t n) {
+// `array`), or `n` when it has none. This and note_kept() are inlined by
+// force: as calls of their own, GCC 12 compiles removal from one long
+// vector some 15 % slower.
+inline __attribute__((always_inline)) R_xlen_t first_empty(SEXP x, const SEXP* array, R_xlen_t n) {
   R_xlen_t first = n;
   in_slices("removal: the first empty string", n, [&](R_xlen_t lo, R_xlen_t hi) {
     for (R_xlen_t j = lo; j < hi; ++j) {
@@ -37,7 +39,7 @@ R_xlen_t first_empty(SEXP x, const SEXP* array, R_xlen_t n) {
 // then those of them of some length, while the slice is in the caches: two
 // loops without a branch on the strings, asking for them ahead along a long
 // vector. A vector without its strings at hand gives them one by one.
-void note_kept(SEXP x, const SEXP* array, R_xlen_t n, R_xlen_t first, kept_index& kept) {
+inline __attribute__((always_inline)) void note_kept(SEXP x, const SEXP* array, R_xlen_t n, R_xlen_t first, kept_index& kept) {
   R_xlen_t rest = n - first - 1;
   kept.start(rest);
   R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
