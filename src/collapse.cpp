@@ -7,7 +7,8 @@
 // marked native: the common case costs one look at each string's mark.
 // Otherwise joining the bytes would give text valid in no encoding, so the
 // pieces' UTF-8 translations are joined and the result is marked UTF-8, as
-// paste() does. Strings marked "bytes" are never translated: one among the
+// paste() does in a UTF-8 session (elsewhere paste() translates to the
+// native encoding). Strings marked "bytes" are never translated: one among the
 // pieces makes the result the bytes unchanged, marked "bytes".
 
 #include <cstdint>
@@ -30,7 +31,8 @@ namespace {
 constexpr R_xlen_t guessed_after = 256;
 constexpr double guess_margin = 1.125;
 
-// What a mark asks of the join; a later one outranks an earlier one.
+// What a mark asks of the join; one later in this list outranks an earlier
+// one.
 enum marking { as_native, as_utf8, as_bytes };
 
 cetype_t encoding_of(marking m) {
@@ -131,7 +133,8 @@ void append_translation(join_text& out, SEXP s) {
 // string whose encoding lets it be cut anywhere, or at a character's start,
 // is translated a slice at a time, with an interrupt check after each: R's
 // translation goes byte by byte through what it cannot translate, so the
-// slices' translations join to that of the whole.
+// slices' translations join to that of the whole. (In a multibyte session
+// other than UTF-8 a long native string is translated whole.)
 void append_utf8(join_text& out, byte_span b, cetype_t ce, SEXP whole, mark_cache& marks,
                  const holds& h) {
   if (ce == CE_BYTES || (ce == CE_UTF8 && b.size > bytes_per_check)) {
@@ -179,10 +182,11 @@ class collapser {
   }
 
   // The strings of `x` joined, as a new R string, or `x`'s one string
-  // itself when that is the result. Each string's length, mark and bytes
-  // are read once, the bytes copied as they come until a mark asks for
-  // UTF-8; then the pieces are read again and translated (or, should a
-  // "bytes" mark come after that, copied again). An empty `x` gives "".
+  // itself when that is the result. Each string is read once, its bytes
+  // copied as they come until a mark asks for UTF-8 (a long join reads the
+  // lengths of the pieces still to come once more, to count them); then the
+  // pieces are read again and translated (or, should a "bytes" mark come
+  // after that, copied again). An empty `x` gives "".
   // Every joined text becomes an R string, so one longer than R allows is
   // refused before it is built.
   SEXP join(SEXP x) {
@@ -273,8 +277,9 @@ class collapser {
   // The pieces of `x` and the separator between neighbours, in UTF-8.
   void join_translated(SEXP x, const SEXP* array, R_xlen_t n) {
     if (n > 1 && !sep_.translated) {
-      // From the separator's bytes: a long one never becomes an R string
-      // whole.
+      // From the separator's bytes, so that a long one is translated in
+      // slices as a piece is, never made an R string whole (but in a
+      // multibyte session other than UTF-8).
       join_text utf8(sep_.utf8, h_);
       utf8.restart();
       append_utf8(utf8, sep_.given, sep_.encoding, nullptr, marks_, h_);

@@ -27,8 +27,8 @@ void string_from_r_chr1(SEXP x_sexp, marked_string& out, const holds& h, holds::
 // coercions read value by value.
 inline bool is_atomic_value(SEXP x) { return TYPEOF(x) != STRSXP && Rf_isVectorAtomic(x); }
 
-// A one-element atomic vector, truncated to an integer (NA and values out of
-// range give NA_INTEGER).
+// A one-element logical, integer, double, complex or raw vector, truncated
+// to an integer (NA and values out of range give NA_INTEGER).
 int int_from_sexp(SEXP x_sexp);
 
 // A character vector as it is; atomic vectors through R's as.character

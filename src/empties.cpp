@@ -39,7 +39,8 @@ inline __attribute__((always_inline)) R_xlen_t first_empty(SEXP x, const SEXP* a
 // then those of them of some length, while the slice is in the caches: two
 // loops without a branch on the strings, asking for them ahead along a long
 // vector. A vector without its strings at hand gives them one by one.
-inline __attribute__((always_inline)) void note_kept(SEXP x, const SEXP* array, R_xlen_t n, R_xlen_t first, kept_index& kept) {
+inline __attribute__((always_inline)) void note_kept(SEXP x, const SEXP* array, R_xlen_t n,
+                                                     R_xlen_t first, kept_index& kept) {
   R_xlen_t rest = n - first - 1;
   kept.start(rest);
   R_xlen_t ahead_until = n >= long_vector ? n - prefetch_along : 0;
@@ -63,9 +64,9 @@ inline __attribute__((always_inline)) void note_kept(SEXP x, const SEXP* array, 
 }
 
 // `x` without its empty strings, put at `to`: `x` itself when it has none,
-// else a new vector of the other strings (and their names) in order. One
-// read of each string: first_empty() and note_kept() find the strings kept,
-// and the result is built from them. The caller holds `x`.
+// else a new vector of the other strings (and their names) in order.
+// first_empty() and note_kept() read each string once to find the strings
+// kept, and the result is built from them. The caller holds `x`.
 SEXP remove_empties(SEXP x, kept_index& kept, const destination& to) {
   const holds& h = to.h;
   R_xlen_t n = XLENGTH(x);
@@ -145,9 +146,9 @@ SEXP StrListRemoveEmpties(SEXP x, kept_index& buffer, const holds& h) {
   if (!changed) {
     return x;
   }
-  // Columns of different lengths are no data frame, and what data-frame
-  // classes keep about the frame no longer holds: the plain list of the
-  // columns, with their names.
+  // A data frame whose columns lost strings is a data frame no more (their
+  // lengths may now differ), and what data-frame classes keep about the
+  // frame no longer holds: the plain list of the columns, with their names.
   if (!(removed && is_data_frame(x, h))) {
     SHALLOW_DUPLICATE_ATTRIB(out, x);
   }

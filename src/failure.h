@@ -1,6 +1,7 @@
 // How a call's body failed, and handing that failure to R once the body's
-// region is left. The exceptions here are the ones the library throws; any
-// other (of the standard library) is described by its own type.
+// region is left. The exception types here are the library's own; it also
+// throws std::length_error, which, as any other standard exception, is
+// described by its own type.
 #ifndef TARNBECK_FAILURE_H
 #define TARNBECK_FAILURE_H
 
@@ -22,13 +23,14 @@ class refusal : public std::exception {
 
 // An R error raised by R code that a conversion evaluated: R sees class
 // "Rcpp::eval_error" and the error's own message, the R string `message`,
-// which the call holds in one of its slots until it ends.
+// which the call holds in one of its slots until it ends. (An error of
+// as.list() becomes a refusal instead: r_list_from_sexp().)
 struct eval_error {
   SEXP message;
 };
 
 // An interrupt condition caught in R code that a conversion evaluated: the
-// call ends, and R's own interrupt is raised once the call is over.
+// call ends, and R's own interrupt is raised once its region is left.
 struct caught_interrupt {};
 
 // How the body ended. Trivially destructible: it lives in run()'s frame.
@@ -37,7 +39,7 @@ struct outcome {
   SEXP value = R_NilValue;
   // An R error's message as R gave it, or nullptr for the library's own
   // exceptions, whose type and message are copied while they are caught,
-  // since they are gone once R is told.
+  // since they are gone when the catch ends.
   SEXP r_message = nullptr;
   char type[256];
   char message[1024];
@@ -47,7 +49,8 @@ struct outcome {
 void describe_exception(outcome& out) noexcept;
 
 // Hands R the failure in `out` (not a jump): R's stop() on the condition,
-// or R's own interrupt.
+// R's own interrupt, or for an exception of unknown type R's error "c++
+// exception (unknown reason)".
 [[noreturn]] void raise_failure(const outcome& out);
 
 }  // namespace tarnbeck

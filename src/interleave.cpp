@@ -82,8 +82,8 @@ bool spells(byte_span target, SEXP lead, SEXP trail, const holds& h) {
     if (!same_bytes(target.data + pos, p.data, p.size)) {
       return false;
     }
-    // same_bytes() counts the bytes it compares in slices; a piece shorter
-    // than a slice counts here.
+    // same_bytes() counts the bytes it compares in slices; a piece within a
+    // slice but over `counted_piece` bytes counts here.
     if (p.size > counted_piece && p.size <= bytes_per_check) {
       count_bytes("comparing: a piece's bytes", p.size);
     }

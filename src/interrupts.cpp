@@ -20,8 +20,8 @@ void r_code_may_run(const char* tag) {
   UNPROTECT(1);
 }
 
-// The hook that every point where R code may run calls with its tag, or
-// none for NULL. Returns NULL.
+// The hook that every tagged point where R code may run calls with its
+// tag, or none for NULL. Returns NULL.
 extern "C" SEXP tarnbeck_torture_hook(SEXP fn) {
   if (hook != nullptr) {
     R_ReleaseObject(hook);

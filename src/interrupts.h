@@ -3,9 +3,12 @@
 //
 // R code may run mid-call at an interrupt check (a calling handler that
 // resumes), at an evaluation (a conversion's method), at a coercion (a
-// warning's handler) and at every allocation (a finalizer). Whatever the call
-// reads across one of these points it holds itself. Every point but the
-// allocations goes through r_code_may_run() with a tag that names the site:
+// warning's handler) and at every allocation (a finalizer); the methods of
+// an ALTREP vector (its length, data and elements) may run R code too,
+// though base R's classes do only by allocating. Whatever the call reads
+// across one of these points it holds itself. Every point but the
+// allocations and ALTREP methods goes through r_code_may_run() with a tag
+// that names the site:
 // in the torture build (-DTARNBECK_TORTURE) it calls a hook set from R, which
 // may change the call's input by reference and collect, and every unit of
 // work is checked for an interrupt; the suite runs every tagged site so.
@@ -26,8 +29,9 @@ constexpr R_xlen_t check_every = 1;
 #else
 inline void r_code_may_run(const char*) {}
 // Long loops let R act on an interrupt every `check_every` units of work
-// (elements, or bytes of long strings), counted across loops so that a list
-// of short vectors is checked as often as one long vector.
+// (elements, or `bytes_per_unit` bytes of a long string), counted across
+// loops so that a list of short vectors is checked as often as one long
+// vector.
 constexpr R_xlen_t check_every = 1 << 14;
 #endif
 
@@ -51,8 +55,8 @@ inline void count_work(const char* tag, R_xlen_t n) {
 }
 
 // Runs `body(lo, hi)` over [0, n) in slices of at most `check_every` units,
-// counting each slice's work, until `body` returns false. Returns whether
-// every slice was run.
+// counting the work of each slice it completes, until `body` returns
+// false. Returns whether every slice was run.
 template <typename Body>
 bool in_slices(const char* tag, R_xlen_t n, Body&& body) {
   for (R_xlen_t lo = 0; lo < n;) {

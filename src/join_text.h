@@ -48,19 +48,22 @@ struct rest_of_join {
 // live where R can jump over it. Grown only by what is written, so that no
 // byte beyond the joined text is ever touched.
 //
-// A piece is an R string read here, at the one place its bytes are read for
-// copying: when copying it may let R code run (counting the rest, growing
-// the room, a long copy in slices with interrupt checks), the piece is held
-// first, so that its bytes stay whatever that code does.
+// In a join of bytes a piece is an R string read here, in append(sep,
+// piece), the one place its bytes are read for copying: when copying it may
+// let R code run (counting the rest of a long join, a long copy in slices
+// with interrupt checks), the piece is held first, so that its bytes stay
+// whatever that code does. A translated join reads its pieces in
+// collapse.cpp, which holds each one.
 //
-// Room: `spill` is only ever given room here, never left to grow by itself.
+// Room: a join's `spill` is only ever given room here, never left to grow
+// by itself.
 // Up to `counted_from` bytes it grows geometrically, or to a guess of the
 // whole; a join that reaches that size counts the rest of its pieces' bytes
 // (rest_of_join) and is given exactly the room of its text, once, so that
 // its text and the R string made from it take twice the text at the peak,
 // whatever a guess would have said. A join whose pieces are translated
-// cannot be counted ahead and grows geometrically: its room is at most
-// twice its text.
+// cannot be counted ahead and grows geometrically: what it adds to the room
+// it started with is at most twice its text.
 class join_text {
  public:
   join_text(std::string& spill, const holds& h) : spill_(spill), h_(h) {}
@@ -89,7 +92,9 @@ class join_text {
     append_long(t);
   }
 
-  // Appends bytes of the call's own (a separator, a translation).
+  // Appends bytes that stay put whatever R code runs meanwhile: the call's
+  // own (a separator, a translation), or those of an R string the caller
+  // holds.
   void append(byte_span b) {
     if (b.size > room_in_chunk()) {
       make_room(b.size);

@@ -35,10 +35,12 @@ class position {
 
 // Walks the elements of `list` in slices. `plain(array, i, end)` handles
 // the elements from `i` on while they take the common path, reading each
-// element's one value with no R call between the read and its use, and
-// returns where it stopped; `other(i)` handles the element there. R code
-// run by `other` or at an interrupt check may have shortened the list in
-// place, so the common path stops at the list's length as it is now.
+// element's one value from its data, with nothing that may run R code
+// between the read and its use, and returns where it stopped (an element
+// whose data are not at hand stops it too); `other(i)` handles the element
+// there. R code run by `other` or at an interrupt check may have shortened
+// the list in place, so the common path stops at the list's length as it
+// is now.
 template <typename Plain, typename Other>
 void nth_walk(SEXP list, Plain plain, Other&& other) {
   const SEXP* array = r_elements(list);
@@ -247,8 +249,14 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
       if (TYPEOF(elt) != STRSXP) {
         break;
       }
+      // An ALTREP vector without its strings at hand would make the string
+      // asked for, an allocation: `other` holds the element first.
+      const SEXP* strings = r_elements(elt);
+      if (strings == nullptr) {
+        break;
+      }
       R_xlen_t j = at.in(XLENGTH(elt));
-      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));
+      SET_STRING_ELT(out, i, j < 0 ? NA_STRING : strings[j]);
     }
     return i;
   };
@@ -260,8 +268,10 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
       SET_STRING_ELT(out, i, j < 0 ? NA_STRING : nth_as_character(elt, j, h));
       return;
     }
-    // A classed element through its as.character() method, whole; a long
-    // one counts as that much work.
+    // Anything else: a classed atomic vector through its as.character()
+    // method, whole; a symbol as its name; a character vector without its
+    // strings at hand as it is; other types refused. A long one counts as
+    // that much work.
     elt = r_chr_from_sexp(elt, h, holds::elt2);
     R_xlen_t j = at.in(XLENGTH(elt));
     SET_STRING_ELT(out, i, j < 0 ? NA_STRING : STRING_ELT(elt, j));

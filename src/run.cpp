@@ -1,13 +1,13 @@
 // What run() (run.h) calls besides the body: Rcpp's random-number scope,
-// describe_exception() (at the top of the region, while an exception is
-// caught) and, outside the region, handing R a failure. There no C++
-// object of the call is alive any more, so R code run while the condition
-// is built, or an R error raised there, skips nothing.
+// describe_exception() (in the region's catch, while an exception is
+// caught) and, outside the region, handing R a failure. There nothing of
+// the call that has a destructor is alive any more, so R code run while the
+// condition is built, or an R error raised there, skips nothing.
 
 #include "run.h"
 
-// Rf_onintr(), R's own interrupt, is declared beside the graphics engine's
-// interrupt macros.
+// Rf_onintr(), R's own interrupt, is declared in R_ext/GraphicsDevice.h,
+// which the graphics engine's header includes.
 #include <R_ext/GraphicsEngine.h>
 #include <R_ext/Rdynload.h>
 

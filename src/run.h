@@ -2,19 +2,19 @@
 // (its conversions, the operation and the result) runs inside one
 // R_UnwindProtect region with a continuation token of the call's own:
 // an R jump from anywhere in the body (an error, an interrupt, a restart)
-// stops there, and so does a C++ exception. Then, with every C++ object of
-// the call gone and Rcpp's random-number scope left, R is handed the result
-// or the failure.
+// stops there, and so does a C++ exception. Then, with nothing left of the
+// call that has a destructor and Rcpp's random-number scope left, R is
+// handed the result or the failure.
 //
-// The rules follow from the shape. The body's C++ memory is the routine's
-// `Scratch`, owned by run_body()'s frame outside the region, so a jump out
-// of the body skips no destructor that frees memory; objects the body
-// creates itself are trivially destructible or live only between two
-// points where nothing can jump. What the body must protect it holds in
-// the call's slots (`holds`), never with a PROTECT of its own, so R's
-// protection stack is as run() left it however the body ends and run()'s
-// one fixed UNPROTECT matches it. Outside the region nothing raises an R error
-// while the call owns C++ memory or has changed any state.
+// The rules of the boundary follow from its shape. The body's C++ memory
+// is the routine's `Scratch`, owned by run_body()'s frame outside the
+// region, so a jump out of the body skips no destructor that frees memory;
+// objects the body creates itself are trivially destructible or live only
+// between two points where nothing can jump. What the body must protect it
+// holds in the call's slots (`holds`), never with a PROTECT of its own, so
+// R's protection stack is as run() left it however the body ends and
+// run()'s one fixed UNPROTECT matches it. Outside the region nothing raises
+// an R error while the call owns C++ memory or has changed any state.
 #ifndef TARNBECK_RUN_H
 #define TARNBECK_RUN_H
 
@@ -27,9 +27,9 @@
 
 namespace tarnbeck {
 
-// The call's protected slots: run() protects them, empty, before anything
-// else; the body sets in them what it must protect (REPROTECT neither
-// allocates nor fails).
+// The call's protected slots: run() protects them, empty, right after the
+// continuation token; the body sets in them what it must protect
+// (REPROTECT neither allocates nor fails).
 class holds {
  public:
   enum slot {
@@ -37,12 +37,13 @@ class holds {
     arg1,  // what is made of the first argument: a converted vector, or the
     arg2,  // string of a one-string argument, while it is copied
     arg3,
-    elt1,  // the elements of a list position
-    elt2,
+    elt1,       // a list position's elements; in nth.cpp the element, and what
+    elt2,       // is made of it
     elt_names,  // an element's names
     out_names,  // the names of an element's cleaned copy
     piece,      // the R string being copied, translated or compared
-    part,       // a slice of it, made to be translated
+    part,       // an R string made to be translated (a slice of a piece), or
+                // to ask R about a mark
     target,     // the target of a list position
     call,       // a call the library evaluates
     names,      // a list's names
@@ -129,7 +130,8 @@ SEXP run(Body body) {
   if (out.kind != outcome::returned) {
     raise_failure(out);
   }
-  // A PROTECT the body left shows as R's own stack imbalance warning.
+  // A PROTECT the body left is not hidden: it is left for R's own check of
+  // the protection stack after the .Call (a "stack imbalance" message).
   UNPROTECT(holds::count + 1);
   return out.value;
 }

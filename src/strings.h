@@ -1,5 +1,6 @@
 // Reading R strings and character vectors, and building new ones; asking
-// for R objects ahead of their use. Names say which R object they take, as
+// for R objects ahead of their use. Names say which R object they take or
+// make, as
 // rlang's do: `r_str_*` a CHARSXP (one R string), `r_chr_*` a STRSXP (a
 // character vector); a plain "string" is a std::string.
 #ifndef TARNBECK_STRINGS_H
@@ -51,7 +52,9 @@ inline void copy_bytes(std::string& to, byte_span from) {
 
 // Whether the `n` bytes at `a` and `b` (of strings the caller holds) are the
 // same, compared in slices so that an interrupt is acted on within a long
-// string. Every slice compared counts as work, the last one too.
+// string. A run longer than `bytes_per_check` is compared in slices, each
+// slice that matches counted as work; a shorter one is one comparison,
+// which the caller counts if it wants to.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
   if (n <= bytes_per_check) {
     return std::memcmp(a, b, n) == 0;
@@ -103,8 +106,9 @@ inline void prefetch_vector(const SEXP* array, R_xlen_t i) {
 
 // The elements of a character vector or a list as an array, or nullptr for
 // an ALTREP vector that has none at hand (asking for its data pointer would
-// make R expand it): the one way the library reads vectors that may be
-// ALTREP. An ALTREP class's method may run R code.
+// make R expand it): how the library asks for the elements of a character
+// vector or a list as an array (nth.cpp asks for numbers' data itself).
+// An ALTREP class's method may run R code.
 inline const SEXP* r_elements(SEXP x) { return static_cast<const SEXP*>(DATAPTR_OR_NULL(x)); }
 
 // Element `i` of the character vector `x` (of length `n`, elements `array`
