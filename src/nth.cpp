@@ -178,6 +178,28 @@ SEXP nth_as_character(SEXP x, R_xlen_t j, const holds& h) {
   return STRING_ELT(r_coerce("nth: one value as text", one, STRSXP), 0);
 }
 
+// Storing a string touches it, so on a list too long for the caches
+// (longer than `looked_ahead_from`) the string that the element
+// `selected_ahead` places on selects is asked for ahead of time (on a short
+// one the extra calls cost more than they save). Fewer places on than
+// `prefetch_ahead`: finding that string reads the element's vector, asked
+// for `prefetch_ahead - selected_ahead` elements earlier.
+constexpr R_xlen_t selected_ahead = 8;
+constexpr R_xlen_t looked_ahead_from = 1 << 14;
+
+// Asks for the string that position `at` selects in `x`, when `x` is a
+// character vector with its strings at hand.
+inline void prefetch_selected(SEXP x, position at) {
+  if (TYPEOF(x) != STRSXP) {
+    return;
+  }
+  const SEXP* strings = r_elements(x);
+  R_xlen_t k = at.in(XLENGTH(x));
+  if (strings != nullptr && k >= 0) {
+    prefetch_object(strings, k);
+  }
+}
+
 }  // namespace
 
 SEXP NumListElemsNthElem(SEXP x, int n, const holds& h) {
@@ -220,14 +242,6 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
   R_xlen_t len = XLENGTH(x);
   SEXP out = h.set(holds::result, Rf_allocVector(STRSXP, len));
   position at(n);
-  // Storing a string touches it, so on a list too long for the caches the
-  // string that the element `selected_ahead` places on selects is asked for
-  // ahead of time (on a short one the extra calls cost more than they
-  // save). Fewer places on than `prefetch_ahead`: finding that string reads
-  // the element's vector, asked for `prefetch_ahead - selected_ahead`
-  // elements earlier.
-  constexpr R_xlen_t selected_ahead = 8;
-  constexpr R_xlen_t looked_ahead_from = 1 << 14;
   bool look = len > looked_ahead_from;
   // The common path: character vectors.
   auto plain = [out, at, len, look](const SEXP* array, R_xlen_t i, R_xlen_t end) {
@@ -236,14 +250,7 @@ SEXP CharListElemsNthElem(SEXP x, int n, const holds& h) {
         prefetch_vector(array, i + prefetch_ahead);
       }
       if (look && i + selected_ahead < end) {
-        SEXP next = array[i + selected_ahead];
-        if (TYPEOF(next) == STRSXP) {
-          const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(next));
-          R_xlen_t k = at.in(XLENGTH(next));
-          if (strings != nullptr && k >= 0) {
-            prefetch_object(strings, k);
-          }
-        }
+        prefetch_selected(array[i + selected_ahead], at);
       }
       SEXP elt = array[i];
       if (TYPEOF(elt) != STRSXP) {
