@@ -123,7 +123,7 @@ std::size_t utf8_cut(const char* bytes, std::size_t hi) {
 void append_translation(join_text& out, SEXP s) {
   const void* vmax = vmaxget();
   const char* utf8 = Rf_translateCharUTF8(s);
-  out.append(byte_span{utf8, std::strlen(utf8)});
+  out.append_bytes(byte_span{utf8, std::strlen(utf8)});
   vmaxset(vmax);
 }
 
@@ -138,7 +138,7 @@ void append_translation(join_text& out, SEXP s) {
 void append_utf8(join_text& out, byte_span b, cetype_t ce, SEXP whole, mark_cache& marks,
                  const holds& h) {
   if (ce == CE_BYTES || (ce == CE_UTF8 && b.size > bytes_per_check)) {
-    out.append(b);
+    out.append_bytes(b);
     return;
   }
   bool anywhere = ce == CE_LATIN1 || MB_CUR_MAX == 1;
@@ -296,7 +296,7 @@ class collapser {
         [&](R_xlen_t i, SEXP s) {
           // Held before the separator is appended, which may let R code run.
           h_.set(holds::piece, s);
-          out_.append(separator_before(i, sep));
+          out_.append_bytes(separator_before(i, sep));
           append_utf8(out_, r_str_bytes(s), Rf_getCharCE(s), s, marks_, h_);
         },
         [](R_xlen_t) {});

@@ -95,7 +95,7 @@ class join_text {
   // Appends bytes that stay put whatever R code runs meanwhile: the call's
   // own (a separator, a translation), or those of an R string the caller
   // holds.
-  void append(byte_span b) {
+  void append_bytes(byte_span b) {
     if (b.size > room_in_chunk()) {
       make_room(b.size);
     }
