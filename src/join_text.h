@@ -58,10 +58,11 @@ struct rest_of_join {
 // Room: a join's `spill` is only ever given room here, never left to grow
 // by itself.
 // Up to `counted_from` bytes it grows geometrically, or to a guess of the
-// whole; a join that reaches that size counts the rest of its pieces' bytes
-// (rest_of_join) and is given exactly the room of its text, once, so that
-// its text and the R string made from it take twice the text at the peak,
-// whatever a guess would have said. A join whose pieces are translated
+// whole; a join whose room would pass that size counts the rest of its
+// pieces' bytes (rest_of_join) and is given exactly the room of its text,
+// once, so that its room and the R string made from it take twice the text
+// at the peak (or the room an earlier join of the call left), whatever a
+// doubling or a guess would have said. A join whose pieces are translated
 // cannot be counted ahead and grows geometrically: what it adds to the room
 // it started with is at most twice its text.
 class join_text {
@@ -117,7 +118,7 @@ class join_text {
     std::size_t room = spill_.capacity();
     if (size > room && size > chunk_size) {
       // At least doubled, so that guesses that keep rising copy little.
-      grow_to(size / 2 > room ? size : 2 * room);
+      give_room(size / 2 > room ? size : 2 * room, 0);
     }
   }
 
@@ -162,12 +163,20 @@ class join_text {
     if (need <= spill_.capacity()) {
       return;
     }
-    if (!counted_ && need > counted_from && rest_ != nullptr) {
+    std::size_t doubled = 2 * spill_.capacity();
+    give_room(need > doubled ? need : doubled < max_size ? doubled : max_size, n);
+  }
+
+  // Room for `room` bytes; but a join that can count its rest and whose
+  // room would pass `counted_from` is given exactly the room of its whole
+  // text instead (with `n` bytes on their way), however little the last
+  // doubling or guess said.
+  void give_room(std::size_t room, std::size_t n) {
+    if (!counted_ && room > counted_from && rest_ != nullptr) {
       count_rest(n);
       return;
     }
-    std::size_t doubled = 2 * spill_.capacity();
-    grow_to(need > doubled ? need : doubled < max_size ? doubled : max_size);
+    grow_to(room);
   }
 
   // Exactly the room of the whole text: what is written, `n` bytes on their

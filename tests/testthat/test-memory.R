@@ -28,6 +28,10 @@ test_that("long jobs take the memory their rules allow, and no more", {
   long_latin1 <- "x <- latin1(strrep(paste0(strrep('a', 1023), '\\u00e9'), 2^16))"
   long_latin1_text <- (2^26 + 2^16) / mib
   sep <- "sep <- strrep('-', 2^27)"
+  # Too few pieces for a guess; the room, doubling from the first piece's
+  # size, reaches just under 16 MiB, and the next doubling would give it
+  # twice the text.
+  doubling <- "x <- rep(strrep('a', 125000), 135)"
   # Each row: setup, call, its value, the size of the text (MiB), and how
   # many times that size the rule allows in address space and resident.
   # A translated join's address space is left out: R's collector, not the
@@ -38,6 +42,8 @@ test_that("long jobs take the memory their rules allow, and no more", {
       list(long_x, "nchar(paste_collapse(x, '-'), 'bytes')", 40000000L, text, 2, 2),
     "a long join in a list" =
       list(long_x, "nchar(paste_collapse_list(list(x), '-'), 'bytes')", 40000000L, text, 2, 2),
+    "a long join whose room would double past the size counted from" =
+      list(doubling, "nchar(paste_collapse(x, ''), 'bytes')", 16875000L, 16875000 / mib, 2, 2),
     "a long join of bytes-marked text" =
       list(bytes_x, "nchar(paste_collapse(x, '-'), 'bytes')", 39999999L, text, 2, 2),
     # Room at most twice the text, and the string; of the room, only what
