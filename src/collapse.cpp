@@ -83,10 +83,12 @@ class mark_cache {
   int utf8_ = -1, latin1_ = -1;
 };
 
-// Where a slice of a long string in UTF-8 may end: at `hi` unless that is
-// inside a character as R's translation reads the string, else at that
-// character's first byte. The translation reads a character whole where
-// its bytes are valid and one byte at a time where they are not, so any
+// Where a slice of a long native string in a UTF-8 session may end: at `hi`
+// unless that is inside a character as R's translation reads the string,
+// else at that character's first byte. R 4.2 translates such a string,
+// escaping the bytes that are not UTF-8 (R 4.5 and 4.6 hand it back as it
+// is, which any cut leaves alone): it reads a character whole where its
+// bytes are valid and one byte at a time where they are not, so any
 // byte that is not a continuation byte starts a character, and a
 // continuation byte starts one unless it belongs to the sequence that the
 // nearest such byte before it begins (at most five places back, for the
@@ -129,7 +131,7 @@ void append_translation(join_text& out, SEXP s) {
 
 // Appends the UTF-8 translation of `b`, the bytes of the R string `whole`
 // (held by the caller) or of the call's own (`whole` nullptr), marked `ce`.
-// Bytes already in UTF-8 and bytes marked "bytes" go as they are. A long
+// Strings marked UTF-8 or "bytes" go as they are. A long
 // string whose encoding lets it be cut anywhere, or at a character's start,
 // is translated a slice at a time, with an interrupt check after each: R's
 // translation goes byte by byte through what it cannot translate, so the

@@ -6,7 +6,9 @@
 // warning's handler) and at every allocation (a finalizer); the methods of
 // an ALTREP vector (its length, data and elements) may run R code too,
 // though base R's classes do only by allocating. Whatever the call reads
-// across one of these points it holds itself. Every point but the
+// across one of these points it holds itself (nth.cpp's common paths ask
+// an element for its length and data while only the list holds it, which
+// none of base R's classes runs R code for). Every point but the
 // allocations and ALTREP methods goes through r_code_may_run() with a tag
 // that names the site:
 // in the torture build (-DTARNBECK_TORTURE) it calls a hook set from R, which

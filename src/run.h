@@ -11,7 +11,7 @@
 // region, so a jump out of the body skips no destructor that frees memory;
 // objects the body creates itself are trivially destructible or live only
 // between two points where nothing can jump. What the body must protect it
-// holds in the call's slots (`holds`), never with a PROTECT of its own, so
+// holds in the call's slots (`holds`), never with a PROTECT it leaves, so
 // R's protection stack is as run() left it however the body ends and
 // run()'s one fixed UNPROTECT matches it. Outside the region nothing raises
 // an R error while the call owns C++ memory or has changed any state.
@@ -130,8 +130,9 @@ SEXP run(Body body) {
   if (out.kind != outcome::returned) {
     raise_failure(out);
   }
-  // A PROTECT the body left is not hidden: it is left for R's own check of
-  // the protection stack after the .Call (a "stack imbalance" message).
+  // A PROTECT the body left is not hidden: the stack stays one deeper,
+  // which R's own balance check reports as a "stack imbalance" (naming the
+  // .Call, or from byte-compiled code the next builtin that checks).
   UNPROTECT(holds::count + 1);
   return out.value;
 }
