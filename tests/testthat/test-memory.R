@@ -30,7 +30,8 @@ test_that("long jobs take the memory their rules allow, and no more", {
   sep <- "sep <- strrep('-', 2^27)"
   # Too few pieces for a guess; the room, doubling from the first piece's
   # size, reaches just under 16 MiB, and the next doubling would give it
-  # twice the text.
+  # twice the text (three times with the string). The text is short beside
+  # what else the process takes meanwhile: two and a half times it.
   doubling <- "x <- rep(strrep('a', 125000), 135)"
   # Each row: setup, call, its value, the size of the text (MiB), and how
   # many times that size the rule allows in address space and resident.
@@ -43,7 +44,7 @@ test_that("long jobs take the memory their rules allow, and no more", {
     "a long join in a list" =
       list(long_x, "nchar(paste_collapse_list(list(x), '-'), 'bytes')", 40000000L, text, 2, 2),
     "a long join whose room would double past the size counted from" =
-      list(doubling, "nchar(paste_collapse(x, ''), 'bytes')", 16875000L, 16875000 / mib, 2, 2),
+      list(doubling, "nchar(paste_collapse(x, ''), 'bytes')", 16875000L, 16875000 / mib, 2.5, 2.5),
     "a long join of bytes-marked text" =
       list(bytes_x, "nchar(paste_collapse(x, '-'), 'bytes')", 39999999L, text, 2, 2),
     # Room at most twice the text, and the string; of the room, only what
