@@ -105,18 +105,11 @@ class join_text {
 
   // Room for about `size` bytes in all, guessed before growing piece by
   // piece would copy the text again and again. A guess past `counted_from`
-  // is not trusted: the rest is counted instead. Room asked for is not
-  // touched until it is written.
+  // is not trusted: give_room() counts the rest instead. Room asked for is
+  // not touched until it is written; a counted join needs no guess.
   void expect(std::size_t size) {
-    if (counted_) {
-      return;
-    }
-    if (size > counted_from && rest_ != nullptr) {
-      count_rest(0);
-      return;
-    }
     std::size_t room = spill_.capacity();
-    if (size > room && size > chunk_size) {
+    if (!counted_ && size > room && size > chunk_size) {
       // At least doubled, so that guesses that keep rising copy little.
       give_room(size / 2 > room ? size : 2 * room, 0);
     }
