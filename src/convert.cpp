@@ -65,10 +65,10 @@ SEXP guarded_call(SEXP fun, SEXP x, const holds& h, holds::slot k) {
 
 void string_from_r_chr1(SEXP x_sexp, marked_string& out, const holds& h, holds::slot k) {
   if (TYPEOF(x_sexp) != STRSXP) {
-    throw refusal("expecting a string");
+    throw refusal{"expecting a string"};
   }
   if (XLENGTH(x_sexp) != 1) {
-    throw refusal("expecting a single value");
+    throw refusal{"expecting a single value"};
   }
   SEXP s = h.set(k, STRING_ELT(x_sexp, 0));
   out.encoding = Rf_getCharCE(s);
@@ -77,10 +77,10 @@ void string_from_r_chr1(SEXP x_sexp, marked_string& out, const holds& h, holds::
 
 int int_from_sexp(SEXP x_sexp) {
   if (Rf_xlength(x_sexp) != 1) {
-    throw refusal("expecting a single value");
+    throw refusal{"expecting a single value"};
   }
   if (!is_atomic_value(x_sexp)) {
-    throw refusal("not compatible with requested type");
+    throw refusal{"not compatible with requested type"};
   }
   if (TYPEOF(x_sexp) == INTSXP) {
     return INTEGER_ELT(x_sexp, 0);
@@ -108,7 +108,7 @@ SEXP r_chr_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
   }
   SEXP made = is_atomic_value(x_sexp) ? guarded_call(base.as_character, x_sexp, h, k) : R_NilValue;
   if (TYPEOF(made) != STRSXP) {
-    throw refusal("not compatible with STRSXP");
+    throw refusal{"not compatible with STRSXP"};
   }
   return made;
 }
@@ -121,11 +121,11 @@ SEXP r_list_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
   try {
     made = guarded_call(base.as_list, x_sexp, h, k);
   } catch (const eval_error&) {
-    throw refusal("could not convert using R function : as.list");
+    throw refusal{"could not convert using R function : as.list"};
   }
   // A user's as.list method may answer with something else than a list.
   if (TYPEOF(made) != VECSXP) {
-    throw refusal("could not convert using R function : as.list");
+    throw refusal{"could not convert using R function : as.list"};
   }
   return made;
 }
@@ -135,7 +135,7 @@ SEXP r_dbl_from_sexp(SEXP x_sexp, const holds& h, holds::slot k) {
     return x_sexp;
   }
   if (!is_atomic_value(x_sexp)) {
-    throw refusal("not compatible with requested type");
+    throw refusal{"not compatible with requested type"};
   }
   return h.set(k, r_coerce("conversion: to double", x_sexp, REALSXP));
 }

@@ -7,18 +7,12 @@
 
 #include <Rinternals.h>
 
-#include <exception>
-
 namespace tarnbeck {
 
-// A conversion refused its argument: R sees class "Rcpp::not_compatible".
-class refusal : public std::exception {
- public:
-  explicit refusal(const char* message) : message_(message) {}
-  const char* what() const noexcept override { return message_; }
-
- private:
-  const char* message_;  // a literal
+// A conversion refused its argument: R sees class "Rcpp::not_compatible"
+// and `message`, a literal.
+struct refusal {
+  const char* message;
 };
 
 // An R error raised by R code that a conversion evaluated: R sees class

@@ -40,19 +40,14 @@ constexpr R_xlen_t check_every = 1 << 14;
 // The work done since the last interrupt check, across loops and calls.
 extern R_xlen_t unchecked_work;
 
-// R's interrupt check, at the site `tag`.
-inline void check_interrupt(const char* tag) {
-  r_code_may_run(tag);
-  R_CheckUserInterrupt();
-}
-
-// Counts `n` units of work and checks for an interrupt once enough have
-// been done since the last check.
+// Counts `n` units of work and, once enough have been done since the last
+// check, checks for an interrupt at the site `tag`.
 inline void count_work(const char* tag, R_xlen_t n) {
   unchecked_work += n;
   if (unchecked_work >= check_every) {
     unchecked_work = 0;
-    check_interrupt(tag);
+    r_code_may_run(tag);
+    R_CheckUserInterrupt();
   }
 }
 

@@ -162,24 +162,15 @@ class join_text {
 
   // Room for `room` bytes; but a join that can count its rest and whose
   // room would pass `counted_from` is given exactly the room of its whole
-  // text instead (with `n` bytes on their way), however little the last
-  // doubling or guess said.
+  // text instead: what is written, `n` bytes on their way and the pieces
+  // still to come, however little the last doubling or guess said.
   void give_room(std::size_t room, std::size_t n) {
     if (!counted_ && room > counted_from && rest_ != nullptr) {
-      count_rest(n);
-      return;
+      room = size() + n + rest_->count();
+      counted_ = true;
+      r_str_check_size(room);
     }
     grow_to(room);
-  }
-
-  // Exactly the room of the whole text: what is written, `n` bytes on their
-  // way, and the pieces still to come.
-  void count_rest(std::size_t n) {
-    std::size_t total = size() + n;
-    total += rest_->count();
-    counted_ = true;
-    r_str_check_size(total);
-    grow_to(total);
   }
 
   // Room for `room` bytes: a new buffer of exactly that size, into which the

@@ -78,18 +78,17 @@ SEXP r_chr_of(const char* const* texts, int n) {
 // "condition"). An R error's message is the R string R gave, whole and
 // with its mark.
 SEXP condition(const outcome& out) {
-  SEXP cond = PROTECT(Rf_allocVector(VECSXP, 3));
+  const char* names[] = {"message", "call", "cppstack", ""};
+  SEXP cond = PROTECT(Rf_mkNamed(VECSXP, names));
   SEXP text = Rf_allocVector(STRSXP, 1);
   SET_VECTOR_ELT(cond, 0, text);
   SET_STRING_ELT(text, 0, out.r_message != nullptr ? out.r_message : Rf_mkChar(out.message));
   SET_VECTOR_ELT(cond, 1, caller_call());
   SET_VECTOR_ELT(cond, 2, rcpp.get_trace());
   rcpp.set_trace(R_NilValue);
-  const char* names[] = {"message", "call", "cppstack"};
-  Rf_setAttrib(cond, R_NamesSymbol, PROTECT(r_chr_of(names, 3)));
   const char* classes[] = {out.type, "C++Error", "error", "condition"};
   Rf_setAttrib(cond, R_ClassSymbol, PROTECT(r_chr_of(classes, 4)));
-  UNPROTECT(3);
+  UNPROTECT(2);
   return cond;
 }
 
@@ -129,7 +128,7 @@ void describe_exception(outcome& out) noexcept {
     out.r_message = e.message;
   } catch (const refusal& e) {
     copy_text(out.type, sizeof out.type, "Rcpp::not_compatible");
-    copy_text(out.message, sizeof out.message, e.what());
+    copy_text(out.message, sizeof out.message, e.message);
   } catch (const std::exception& e) {
     // The type's name as Rcpp's demangle() gives it.
     int status = 0;

@@ -288,7 +288,7 @@ test_that("every point where R code may run is exercised by the cases above", {
   files <- list.files(src, pattern = "\\.(cpp|h)$", full.names = TRUE)
   text <- vapply(files, function(f) paste(readLines(f), collapse = "\n"), "")
   names(text) <- basename(files)
-  tagged <- "\\b(in_slices|in_byte_slices|for_each_checked|count_work|count_bytes|check_interrupt|r_eval|r_coerce|r_code_may_run)\\("
+  tagged <- "\\b(in_slices|in_byte_slices|for_each_checked|count_work|count_bytes|r_eval|r_coerce|r_code_may_run)\\("
   defined <- c("interrupts.h", "interrupts.cpp")
   sites <- list()
   for (file in setdiff(names(text), defined)) {
