@@ -1,6 +1,8 @@
 // Interleaving two character vectors (or two lists of them) element by
 // element, and interleave correction: the order whose pieces spell a target.
 
+#include <Rversion.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,12 +16,27 @@ using namespace tarnbeck;
 
 namespace {
 
+// Whether `x` carries attributes, in the API of each R.
+inline bool has_attributes(SEXP x) {
+#if R_VERSION >= R_Version(4, 5, 0)
+  return ANY_ATTRIB(x);
+#else
+  return ATTRIB(x) != R_NilValue;
+#endif
+}
+
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
-// when their lengths differ by two or more, put at `to`.
+// when their lengths differ by two or more, put at `to`. Of an empty vector
+// and one of at most one string, the latter is the alternation, and is put
+// itself when it has no attributes, without a new vector.
 SEXP interleave(SEXP x, SEXP y, const destination& to) {
   R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
   if (nx - ny > 1 || ny - nx > 1) {
     return to.put(na_answer());
+  }
+  SEXP only = nx == 0 ? y : x;
+  if (nx + ny <= 1 && !has_attributes(only)) {
+    return to.put(only);
   }
   SEXP lead = nx < ny ? y : x;
   SEXP trail = nx < ny ? x : y;

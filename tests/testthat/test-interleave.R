@@ -23,6 +23,9 @@ test_that("interleaved strings are the inputs' own, without attributes", {
   expect_null(attributes(out))
   expect_identical(Encoding(out), c("UTF-8", "latin1"))
   expect_identical(interleave_strings(1:2, c(TRUE, FALSE)), c("1", "TRUE", "2", "FALSE"))
+  # A lone string beside an empty vector is answered without its attributes.
+  expect_identical(interleave_strings(character(), c(a = "b1")), "b1")
+  expect_identical(interleave_string_list(list(structure("a1", foo = 1)), list(character())), list("a1"))
 })
 
 test_that("interleave_string_list() works pairwise, NA where a pair cannot be interleaved", {
