@@ -13,7 +13,7 @@
 #' encoding play a part.
 #'
 #' @section Encoding:
-#' The result is valid text, marked by this rule (a piece is a string of `x`,
+#' The result is marked by this rule (a piece is a string of `x`,
 #' or `collapse` when it is used):
 #'
 #' * When a piece is marked `"bytes"`, the bytes are joined unchanged and the

@@ -26,10 +26,11 @@
 #' that loses no strings stays a data frame.
 #'
 #' A data.table whose columns are only converted comes back as a data.table
-#' that shares with `x` the columns that needed no converting, its names and
-#' its self-reference (`.internal.selfref`), as
-#' `data.table::setDT(lapply(x, as.character))` does: changing the result by
-#' reference (`r[, a := "Z"]`, `data.table::set()`) changes `x` as well.
+#' that shares with `x` the columns that needed no converting and its
+#' self-reference (`.internal.selfref`): changing the result by reference
+#' (`r[, a := "Z"]`, `data.table::set()`) changes `x` as well, while adding a
+#' column to it (`r[, b := 1]`) takes a shallow copy first, with
+#' data.table's warning.
 #' To change one without the other, take `data.table::copy()` of `x` before
 #' the call, or of the result.
 #'

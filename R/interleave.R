@@ -67,7 +67,8 @@ interleave_string_list <- function(x, y) {
 #'
 #' Interleaves the pieces `x` and `y` starting with `x` (or with the longer
 #' vector) and, if that does not spell `target` when joined with nothing in
-#' between, starting with `y`. Comparison is byte for byte: case, spaces and
+#' between, starting with `y`. When `x` or `y` is empty, the other is the
+#' answer, whatever `target`. Comparison is byte for byte: case, spaces and
 #' encodings count. A missing piece or target reads as `"NA"`.
 #'
 #' @param target A single string. `NA_character_` reads as `"NA"`; a

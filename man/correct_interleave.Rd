@@ -23,7 +23,8 @@ order when both do), or \code{NA_character_} when neither does.
 \description{
 Interleaves the pieces \code{x} and \code{y} starting with \code{x} (or with the longer
 vector) and, if that does not spell \code{target} when joined with nothing in
-between, starting with \code{y}. Comparison is byte for byte: case, spaces and
+between, starting with \code{y}. When \code{x} or \code{y} is empty, the other is the
+answer, whatever \code{target}. Comparison is byte for byte: case, spaces and
 encodings count. A missing piece or target reads as \code{"NA"}.
 }
 \section{Random-number state}{

@@ -35,7 +35,7 @@ encoding play a part.
 }
 \section{Encoding}{
 
-The result is valid text, marked by this rule (a piece is a string of \code{x},
+The result is marked by this rule (a piece is a string of \code{x},
 or \code{collapse} when it is used):
 \itemize{
 \item When a piece is marked \code{"bytes"}, the bytes are joined unchanged and the

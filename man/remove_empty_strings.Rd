@@ -41,10 +41,11 @@ attributes that data-frame classes keep about the frame. A data frame
 that loses no strings stays a data frame.
 
 A data.table whose columns are only converted comes back as a data.table
-that shares with \code{x} the columns that needed no converting, its names and
-its self-reference (\code{.internal.selfref}), as
-\code{data.table::setDT(lapply(x, as.character))} does: changing the result by
-reference (\code{r[, a := "Z"]}, \code{data.table::set()}) changes \code{x} as well.
+that shares with \code{x} the columns that needed no converting and its
+self-reference (\code{.internal.selfref}): changing the result by reference
+(\code{r[, a := "Z"]}, \code{data.table::set()}) changes \code{x} as well, while adding a
+column to it (\code{r[, b := 1]}) takes a shallow copy first, with
+data.table's warning.
 To change one without the other, take \code{data.table::copy()} of \code{x} before
 the call, or of the result.
 }

@@ -75,7 +75,7 @@ raised afresh, with everything R's interrupt does: calling and exiting
 handlers, \code{options(interrupt)}, a jump to the nearest \code{browser()} prompt
 (a "browser", "tryRestart" or "abort" restart) or to the top level, where
 a script halts. Resumed there, the call ends with the error "the call was
-interrupted", since the conversion cannot go on. A handler that changes
+interrupted" (a plain R error, class \code{c("simpleError", "error", "condition")}), since the conversion cannot go on. A handler that changes
 the call's input in place before resuming (data.table's \code{set()} does)
 leaves each element of the answer as the call read it: what the input
 held before the change, or after it for what the call had yet to read.
