@@ -12,16 +12,8 @@ namespace {
 
 // Objects that R would evaluate if they were placed in a call as they are.
 bool evaluates(SEXP x) {
-  switch (TYPEOF(x)) {
-    case SYMSXP:
-    case LANGSXP:
-    case PROMSXP:
-    case BCODESXP:
-    case DOTSXP:
-      return true;
-    default:
-      return false;
-  }
+  SEXPTYPE t = TYPEOF(x);
+  return t == SYMSXP || t == LANGSXP || t == PROMSXP || t == BCODESXP || t == DOTSXP;
 }
 
 // Evaluates fun(x) in the global environment as
