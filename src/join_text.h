@@ -125,7 +125,8 @@ class join_text {
       return byte_span{chunk_, used()};
     }
     if (size() > spill_.capacity()) {
-      // The text is all there: room for exactly that.
+      // Only when R code lengthened a piece after the rest was counted:
+      // the text is all there, room for exactly that.
       grow_to(size());
     }
     flush();
@@ -149,15 +150,18 @@ class join_text {
   }
 
   // Room in `spill` for the text so far and `n` bytes more, which the chunk
-  // cannot take. Refuses a text longer than R allows before it is copied.
+  // cannot take, and for what the chunk takes after them: so that the text
+  // fits the room when it is finished, and is not moved once more then.
+  // Refuses a text longer than R allows before it is copied.
   void make_room(std::size_t n) {
     std::size_t need = size() + n;
     r_str_check_size(need);
-    if (need <= spill_.capacity()) {
+    std::size_t want = counted_ ? need : need + chunk_size;
+    if (want <= spill_.capacity()) {
       return;
     }
     std::size_t doubled = 2 * spill_.capacity();
-    give_room(need > doubled ? need : doubled < max_size ? doubled : max_size, n);
+    give_room(want > doubled ? want : doubled < max_size ? doubled : max_size, n);
   }
 
   // Room for `room` bytes; but a join that can count its rest and whose

@@ -33,6 +33,10 @@ test_that("long jobs take the memory their rules allow, and no more", {
   # twice the text (three times with the string). The text is short beside
   # what else the process takes meanwhile: two and a half times it.
   doubling <- "x <- rep(strrep('a', 125000), 135)"
+  # A long piece and then a short one, too few for a guess: the room the
+  # long one is given leaves room for the chunk, so that the text is not
+  # moved again when it is finished (three times the text, then).
+  one_long <- "x <- c(strrep('a', 10 * 2^20), 'b')"
   # Each row: setup, call, its value, the size of the text (MiB), and how
   # many times that size the rule allows in address space and resident.
   # A translated join's address space is left out: R's collector, not the
@@ -45,6 +49,8 @@ test_that("long jobs take the memory their rules allow, and no more", {
       list(long_x, "nchar(paste_collapse_list(list(x), '-'), 'bytes')", 40000000L, text, 2, 2),
     "a long join whose room would double past the size counted from" =
       list(doubling, "nchar(paste_collapse(x, ''), 'bytes')", 16875000L, 16875000 / mib, 2.5, 2.5),
+    "a join of a long piece and a short one" =
+      list(one_long, "nchar(paste_collapse(x, '-'), 'bytes')", 10485762L, 10, 2, 2),
     "a long join of bytes-marked text" =
       list(bytes_x, "nchar(paste_collapse(x, '-'), 'bytes')", 39999999L, text, 2, 2),
     # Room at most twice the text, and the string; of the room, only what
