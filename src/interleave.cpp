@@ -1,8 +1,6 @@
 // Interleaving two character vectors (or two lists of them) element by
 // element, and interleave correction: the order whose pieces spell a target.
 
-#include <Rversion.h>
-
 #include <cstring>
 #include <string>
 
@@ -15,15 +13,6 @@
 using namespace tarnbeck;
 
 namespace {
-
-// Whether `x` carries attributes, in the API of each R.
-inline bool has_attributes(SEXP x) {
-#if R_VERSION >= R_Version(4, 5, 0)
-  return ANY_ATTRIB(x);
-#else
-  return ATTRIB(x) != R_NilValue;
-#endif
-}
 
 // The alternation of `x` and `y`, the longer (or `x`) leading; the NA answer
 // when their lengths differ by two or more, put at `to`.
@@ -65,19 +54,6 @@ SEXP interleave(SEXP x, SEXP y, const destination& to) {
     SET_STRING_ELT(out, nx + ny - 1, STRING_ELT(lead, n_trail));
   }
   return out;
-}
-
-// Of an empty vector and one of at most one string, the latter is the
-// alternation: interleave() as it is when it has no attributes, without a
-// new vector. Apart from interleave(), whose loop GCC compiles some 4 %
-// slower with this inside it.
-SEXP interleave_lone(SEXP x, SEXP y, const destination& to) {
-  R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
-  SEXP only = nx == 0 ? y : x;
-  if (nx + ny <= 1 && !has_attributes(only)) {
-    return to.put(only);
-  }
-  return interleave(x, y, to);
 }
 
 // Pieces longer than this count as work by their bytes too, so that many
@@ -155,9 +131,7 @@ SEXP correct_interleave(byte_span target, SEXP x, SEXP y, const destination& to)
 
 }  // namespace
 
-SEXP InterleaveStrings(SEXP x, SEXP y, const holds& h) {
-  return interleave_lone(x, y, destination{h});
-}
+SEXP InterleaveStrings(SEXP x, SEXP y, const holds& h) { return interleave(x, y, destination{h}); }
 
 SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
   R_xlen_t n = XLENGTH(x);
@@ -166,7 +140,7 @@ SEXP InterleaveStringList(SEXP x, SEXP y, const holds& h) {
   }
   SEXP out = h.set(holds::result, Rf_allocVector(VECSXP, n));
   walk_characters<2>({x, y}, h, [&](R_xlen_t i, const SEXP* ab, bool) {
-    interleave_lone(ab[0], ab[1], destination{h, out, i});
+    interleave(ab[0], ab[1], destination{h, out, i});
   });
   return out;
 }
